@@ -1,0 +1,10 @@
+// Text recognition of scanned pages. Not available yet on this system.
+#include "server/handlers.h"
+
+namespace ondrafel::handlers {
+
+void ocr(AppCtx&, const httplib::Request&, httplib::Response& res, const http::Body&) {
+  http::sendError(res, 501, "unavailable");
+}
+
+}  // namespace ondrafel::handlers
