@@ -216,32 +216,42 @@
   }
 
   // ---------------------------------------------------------------------------------------------
-  // DER reading: a node is {tag, start, len, end, off}
+  // DER reading: a node is {tag, start, len, end, off}, plus cend, the end of its content. BER's
+  // indefinite lengths are read too (constructed nodes closed by 00 00), since NSS, and so poppler's
+  // pdfsig, writes its CMS objects that way: then end = cend + 2.
 
-  function derNode(b, off) {
-    if (off + 2 > b.length) throw fail('der');
+  function derNode(b, off, depth = 0) {
+    if (off + 2 > b.length || depth > 64) throw fail('der');
     const tag = b[off];
     if ((tag & 0x1f) === 0x1f) throw fail('der');
     let len = b[off + 1];
     let p = off + 2;
+    if (len === 0x80) {
+      if (!(tag & 0x20)) throw fail('der');
+      let q = p;
+      while (!(b[q] === 0 && b[q + 1] === 0)) {
+        if (q + 2 > b.length) throw fail('der');
+        q = derNode(b, q, depth + 1).end;
+      }
+      return { tag, start: p, len: q - p, cend: q, end: q + 2, off };
+    }
     if (len & 0x80) {
       const n = len & 0x7f;
-      // n = 0 is BER's indefinite length, which DER does not allow.
-      if (n === 0 || n > 4 || p + n > b.length) throw fail('der');
+      if (n > 4 || p + n > b.length) throw fail('der');
       len = 0;
       for (let i = 0; i < n; i++) len = len * 256 + b[p++];
     }
     const end = p + len;
     if (end > b.length) throw fail('der');
-    return { tag, start: p, len, end, off };
+    return { tag, start: p, len, cend: end, end, off };
   }
 
   function derKids(b, node) {
     const out = [];
     let p = node.start;
-    while (p < node.end) {
+    while (p < node.cend) {
       const k = derNode(b, p);
-      if (k.end > node.end) throw fail('der');
+      if (k.end > node.cend) throw fail('der');
       out.push(k);
       p = k.end;
     }
@@ -1192,64 +1202,80 @@
   // Verification
 
   /**
-   * The signature dictionaries of a file: [{range, hex}] where hex is the dictionary's own /Contents
-   * hex digits (null when read by text). Read through the PDF parser, which skips literal strings
-   * and stream data, so a "/ByteRange" written in a reason, a name or an embedded file is not taken
-   * for a signature. A file the parser cannot read falls back to a plain text scan.
+   * The signature dictionaries of a file, in file order: [{range}]. Every "/ByteRange [a b c d]" of
+   * the text counts, except one that sits inside a string or inside stream data of its object (a
+   * reason, a name, the appearance of an earlier signature, an embedded file): the object is read
+   * from its "N G obj" line up to that point. Only this object is read, so a byte changed elsewhere
+   * cannot hide a signature.
    */
-  async function signatureDicts(bytes) {
-    const L = root.PDFLib;
-    if (L && L.PDFParser) {
-      try {
-        return await parsedSignatureDicts(L, bytes);
-      } catch (e) {
-        // fall through to the text scan
-      }
-    }
-    return scannedByteRanges(bytes);
-  }
-
-  async function parsedSignatureDicts(L, bytes) {
-    const { PDFName, PDFDict, PDFArray, PDFNumber, PDFHexString, PDFRef } = L;
-    const ctx = await L.PDFParser.forBytesWithOptions(parseView(bytes), Infinity, false, false).parseDocument();
-    const BR = PDFName.of('ByteRange');
-    const CT = PDFName.of('Contents');
-    const found = [];
-    const seen = new Set();
-    const visit = (obj, depth) => {
-      if (depth > 6) return;
-      if (obj instanceof PDFDict) {
-        let br = obj.get(BR);
-        if (br instanceof PDFRef) br = ctx.lookup(br);
-        if (br instanceof PDFArray && br.size() === 4) {
-          const range = br.asArray().map((x) => (x instanceof PDFNumber ? x.asNumber() : NaN));
-          const key = range.join(' ');
-          if (!seen.has(key)) {
-            seen.add(key);
-            let ct = obj.get(CT);
-            if (ct instanceof PDFRef) ct = ctx.lookup(ct);
-            found.push({ range, hex: ct instanceof PDFHexString ? ct.asString() : '' });
-          }
-        }
-        for (const [, v] of obj.entries()) if (v instanceof PDFDict || v instanceof PDFArray) visit(v, depth + 1);
-      } else if (obj instanceof PDFArray) {
-        for (const v of obj.asArray()) if (v instanceof PDFDict || v instanceof PDFArray) visit(v, depth + 1);
-      }
-    };
-    for (const [, obj] of ctx.enumerateIndirectObjects()) if (obj instanceof PDFDict) visit(obj, 0);
-    const first = (r) => (Number.isFinite(r[1]) ? r[1] : 0);
-    return found.sort((x, y) => first(x.range) - first(y.range));
-  }
-
-  /** "/ByteRange", optional white space, "[", four unsigned numbers, "]", in file order. */
-  function scannedByteRanges(bytes) {
+  function signatureDicts(bytes) {
     const out = [];
     for (const at of findAll(bytes, '/ByteRange')) {
       const text = latin1Text(bytes, at + 10, Math.min(bytes.length, at + 10 + 120));
       const m = /^\s*\[\s*(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s*\]/.exec(text);
-      if (m) out.push({ range: m.slice(1, 5).map(Number), hex: null });
+      if (m && inObjectSyntax(bytes, at)) out.push({ range: m.slice(1, 5).map(Number) });
     }
     return out;
+  }
+
+  /** Offset just after the last "N G obj" that starts a line before `at`, or -1. */
+  function objectStart(bytes, at) {
+    const re = /(?:^|[\r\n])[ \t]*\d+[ \t\r\n]+\d+[ \t\r\n]+obj\b/g;
+    for (let span = 65536; ; span *= 4) {
+      const from = Math.max(0, at - span);
+      const text = latin1Text(bytes, from, at);
+      let last = null;
+      for (let m; (m = re.exec(text)); ) last = m;
+      re.lastIndex = 0;
+      if (last) return from + last.index + last[0].length;
+      if (from === 0) return -1;
+    }
+  }
+
+  const STREAM = latin1('stream');
+  const ENDSTREAM = latin1('endstream');
+
+  /** Whether offset `at` is in the object's own syntax: not in a string, a comment or stream data. */
+  function inObjectSyntax(bytes, at) {
+    const start = objectStart(bytes, at);
+    if (start < 0) return true;
+    let depth = 0;
+    let hex = false;
+    let comment = false;
+    for (let i = start; i < at; i++) {
+      const c = bytes[i];
+      if (depth) {
+        if (c === 0x5c) i++;
+        else if (c === 0x28) depth++;
+        else if (c === 0x29) depth--;
+      } else if (hex) {
+        if (c === 0x3e) hex = false;
+      } else if (comment) {
+        if (c === 0x0a || c === 0x0d) comment = false;
+      } else if (c === 0x28) depth = 1;
+      else if (c === 0x25) comment = true;
+      else if (c === 0x3c) {
+        if (bytes[i + 1] === 0x3c) i++;
+        else hex = true;
+      } else if (c === 0x73 && startsWithAt(bytes, i, STREAM) && (bytes[i + 6] === 0x0a || bytes[i + 6] === 0x0d)) {
+        const end = indexOfBytes(bytes, ENDSTREAM, i + 6);
+        if (end < 0 || end >= at) return false;
+        i = end + ENDSTREAM.length - 1;
+      }
+    }
+    return !depth && !hex && !comment;
+  }
+
+  function startsWithAt(b, i, pat) {
+    for (let k = 0; k < pat.length; k++) if (b[i + k] !== pat[k]) return false;
+    return true;
+  }
+
+  function indexOfBytes(b, pat, from) {
+    for (let i = b.indexOf(pat[0], from); i !== -1; i = b.indexOf(pat[0], i + 1)) {
+      if (startsWithAt(b, i, pat)) return i;
+    }
+    return -1;
   }
 
   /** The gap [b, c) must be exactly one hex string: "<", hex digits and white space, ">". */
@@ -1325,7 +1351,7 @@
     rep.coversAll = c + d === len;
     try {
       const hex = gapHex(bytes, b, c);
-      if (hex == null || (found.hex != null && found.hex.replace(/\s+/g, '').toLowerCase() !== hex)) {
+      if (hex == null) {
         rep.detail = 'contents';
         return rep;
       }
@@ -1441,7 +1467,7 @@
   async function listSignatures(bytes) {
     bytes = u8(bytes);
     if (!hasByteRange(bytes)) return [];
-    const found = await signatureDicts(bytes);
+    const found = signatureDicts(bytes);
     const out = [];
     for (let i = 0; i < found.length; i++) out.push(await checkSignature(bytes, found[i], i));
     return out;
