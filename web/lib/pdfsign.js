@@ -641,7 +641,8 @@
       spki = new Uint8Array(await sub.exportKey('spki', pair.publicKey));
     } else {
       jsKey = generateJsKey();
-      spki = seq(algId(OID.rsaEncryption), bitString(seq(derInt(fromHex(jsKey.n)), derInt(fromHex(jsKey.e)))));
+      const int = (h) => derInt(bigToBytes(bigHex(h)));
+      spki = seq(algId(OID.rsaEncryption), bitString(seq(int(jsKey.n), int(jsKey.e))));
     }
 
     const rdns = [rdn(OID.commonName, tlv(0x0c, utf8(name)))];
