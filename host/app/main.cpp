@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths = pdfArgs(opts.rest);
 
   static httplib::Server svr;
+  configureServer(svr);
   std::string why;
   int port = listenLoopback(svr, opts.port, why);
   if (port < 0) {

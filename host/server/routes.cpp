@@ -80,6 +80,21 @@ void dispatch(AppCtx& ctx, const httplib::Request& req, httplib::Response& res,
 
 }  // namespace
 
+void configureServer(httplib::Server& svr) {
+  // Address reuse only: the library's default also sets SO_REUSEPORT, which would let a second host
+  // bind the same port and break the one-host-per-port rule.
+  svr.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  svr.new_task_queue = [] { return new ThreadPerConnection(); };
+  // No time-outs of our own beyond what keeps an idle connection from living for ever.
+  svr.set_read_timeout(std::chrono::hours(1));
+  svr.set_write_timeout(std::chrono::hours(1));
+  // Bodies past the largest endpoint limit are refused before anything is read.
+  svr.set_payload_max_length(size_t{512} * 1024 * 1024 + 1);
+}
+
 void installRoutes(httplib::Server& svr, AppCtx& ctx) {
   // One catch-all per method: the table above does the routing, so every method reaches it.
   auto plain = [&ctx](const httplib::Request& req, httplib::Response& res) {
@@ -94,12 +109,6 @@ void installRoutes(httplib::Server& svr, AppCtx& ctx) {
   svr.Patch(".*", streamed);
   svr.Delete(".*", streamed);
 
-  svr.new_task_queue = [] { return new ThreadPerConnection(); };
-  // No time-outs of our own beyond what keeps an idle connection from living for ever.
-  svr.set_read_timeout(std::chrono::hours(1));
-  svr.set_write_timeout(std::chrono::hours(1));
-  // Bodies past the largest endpoint limit are refused before anything is read.
-  svr.set_payload_max_length(size_t{512} * 1024 * 1024 + 1);
   svr.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     http::sendError(res, 500, "internal error");
   });

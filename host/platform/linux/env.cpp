@@ -11,7 +11,11 @@
 
 namespace ondrafel::platform {
 
-void prepareProcess() { std::signal(SIGPIPE, SIG_IGN); }
+void prepareProcess() {
+  // A page that goes away mid-answer, or a write past a size limit, must fail as an error value.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::string lastSystemError() { return std::strerror(errno); }
 
