@@ -292,7 +292,8 @@
   // Crypto access
 
   function subtle() {
-    if (PdfSign._forceJs) return null;
+    const api = root.PdfSignApi;
+    if (PdfSign._forceJs || (api && api !== PdfSign && api._forceJs)) return null;
     const c = root.crypto;
     return (c && c.subtle) || null;
   }
