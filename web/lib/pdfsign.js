@@ -84,15 +84,15 @@
     return true;
   }
 
-  /** Offsets of every occurrence of the ASCII text `needle` in `hay`. */
-  function findAll(hay, needle) {
+  /** Offsets of the occurrences of the ASCII text `needle` in `hay` (at most `limit`). */
+  function findAll(hay, needle, limit = Infinity) {
     const pat = latin1(needle);
     const out = [];
     let i = hay.indexOf(pat[0]);
     while (i !== -1 && i + pat.length <= hay.length) {
       let k = 1;
       while (k < pat.length && hay[i + k] === pat[k]) k++;
-      if (k === pat.length) out.push(i);
+      if (k === pat.length && out.push(i) >= limit) break;
       i = hay.indexOf(pat[0], i + 1);
     }
     return out;
@@ -1197,7 +1197,7 @@
   }
 
   function hasByteRange(bytes) {
-    return findAll(u8(bytes), '/ByteRange').length > 0;
+    return findAll(u8(bytes), '/ByteRange', 1).length > 0;
   }
 
   // ---------------------------------------------------------------------------------------------
