@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,16 @@ constexpr unsigned kNewDocumentMode = 0644;
 
 // Reads the whole file. NotFound when it is missing or a folder, Io when it cannot be read.
 Result<std::string> readWholeFile(const fs::path& path);
+
+// A file open for reading in pieces, closed when the last reference goes.
+struct OpenFile;
+using OpenFilePtr = std::shared_ptr<OpenFile>;
+// Opens a regular file for reading. NotFound when it is missing or a folder, Io otherwise.
+Result<OpenFilePtr> openForReading(const fs::path& path);
+// The file's size when it was opened.
+uint64_t fileSize(const OpenFile& f);
+// Reads up to n bytes at the offset; 0 at the end of the file. Io on failure.
+Result<size_t> readAt(OpenFile& f, uint64_t offset, char* out, size_t n);
 
 // Replaces the file's content without ever leaving it truncated: the bytes go to a temporary file in
 // the same folder, are flushed to disk, and the temporary file is renamed over the target. An
@@ -89,5 +100,45 @@ Result<std::optional<std::string>> pickOpenPdf();
 bool raiseWindowTitled(const std::string& titlePart);
 // Shows the page in a native window and runs until it closes; false when no window could be made.
 bool runDesktopGUI(const std::string& url);
+
+}  // namespace ondrafel::platform
+
+// --- Mail, recognition and links ---
+
+namespace ondrafel::platform {
+
+// The system's folder for temporary files ($TMPDIR when it is an absolute path, else /tmp).
+fs::path tempDir();
+// Makes a new folder `prefix` + a random number inside `parent`, private to the user (0700). An
+// existing folder is never reused. Io with the system's text on failure.
+Result<fs::path> makeFreshPrivateDir(const fs::path& parent, const std::string& prefix);
+// Creates the file, which must not exist yet (a link in its place is refused too), with `mode`, and
+// writes the bytes. Io on failure; no partial file is left behind.
+Status writeNewFile(const fs::path& path, std::string_view bytes, unsigned mode);
+// Removes one file or link, never a folder. NotFound when nothing has that name, Io when the system
+// refuses.
+Status removeFile(const fs::path& path);
+// Removes a folder and all it holds. Errors ignored.
+void removeTree(const fs::path& dir);
+
+// Opens a new, unsent message in the user's mail program with the file attached, without waiting.
+// Unavailable when no mail program that takes attachments from the command line is installed.
+Status openMailDraft(const std::string& subject, const fs::path& attachment);
+// Opens the file with the desktop's default program for `mimeType`, without waiting. Unavailable
+// when the desktop has no such program; success means the opener was started.
+Status openWithOS(const fs::path& path, const std::string& mimeType);
+// Hands an address the caller has checked to the desktop's URL handler, without waiting. Success
+// means the handler was started.
+Status openURLExternal(const std::string& address);
+
+// The recognition engine's languages installed here (ISO 639-2 codes: "fra", "eng", …); empty when
+// the engine itself is missing.
+std::vector<std::string> ocrLanguages();
+// Runs the recognition engine on the image with one of those languages and returns its word table
+// (tab-separated: level, page, block, paragraph, line, word, left, top, width, height, confidence,
+// text). On failure the error text is "<what went wrong> : <the engine's error output>": it cannot
+// start, ends badly or passes the time limit (the whole process group is then killed).
+Result<std::string> ocrWordTable(const fs::path& image, const std::string& language,
+                                 std::chrono::milliseconds limit);
 
 }  // namespace ondrafel::platform

@@ -1,6 +1,7 @@
 // The endpoints that move documents between the host and the page.
 #include <filesystem>
 #include <memory>
+#include <vector>
 #include <sstream>
 #include <system_error>
 
@@ -19,6 +20,7 @@ using http::ojson;
 constexpr size_t kOpenLimit = 1'048'576;
 constexpr size_t kSaveLimit = 268'435'456;
 constexpr size_t kStashLimit = 536'870'912;
+constexpr size_t kFileChunk = 1 << 20;
 
 static const char* kNotFound = "404 page not found";
 
@@ -62,15 +64,21 @@ static std::optional<std::string> pathForToken(AppCtx& ctx, const std::string& t
 void file(AppCtx& ctx, const httplib::Request& req, httplib::Response& res, const http::Body&) {
   auto path = pathForToken(ctx, req.path.substr(std::string_view("/api/file/").size()));
   if (!path) return http::sendError(res, 404, kNotFound);
-  // Read outside the lock: a large file must not stall the heartbeats.
-  auto bytes = platform::readWholeFile(*path);
-  if (!bytes) return http::sendError(res, 404, kNotFound);
-  auto held = std::make_shared<std::string>(std::move(bytes.value()));
+  auto opened = platform::openForReading(*path);
+  if (!opened) return http::sendError(res, 404, kNotFound);
+  // Streamed in pieces straight from the file: the host never holds a whole document, and the first
+  // bytes leave at once. A file cut short while it is sent ends the answer early (the page then
+  // sees a failed read, never a shorter document taken for whole).
+  platform::OpenFilePtr f = opened.value();
+  auto buffer = std::make_shared<std::vector<char>>(kFileChunk);
   res.status = 200;
   res.set_header("Cache-Control", "no-store");
-  res.set_content_provider(held->size(), "application/pdf",
-                           [held](size_t offset, size_t length, httplib::DataSink& sink) {
-                             return sink.write(held->data() + offset, length);
+  res.set_content_provider(platform::fileSize(*f), "application/pdf",
+                           [f, buffer](size_t offset, size_t length, httplib::DataSink& sink) {
+                             auto n = platform::readAt(*f, offset, buffer->data(),
+                                                       std::min(length, buffer->size()));
+                             if (!n || n.value() == 0) return false;
+                             return sink.write(buffer->data(), n.value());
                            });
 }
 

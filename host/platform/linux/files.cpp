@@ -41,6 +41,37 @@ Result<std::string> readWholeFile(const fs::path& path) {
   return data;
 }
 
+struct OpenFile {
+  int fd = -1;
+  uint64_t size = 0;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+Result<OpenFilePtr> openForReading(const fs::path& path) {
+  auto f = std::make_shared<OpenFile>();
+  f->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f->fd < 0) {
+    int e = errno;
+    return err(e == ENOENT ? ErrCode::NotFound : ErrCode::Io, path.string() + ": " + std::strerror(e));
+  }
+  struct stat st {};
+  if (::fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) return err(ErrCode::NotFound, path.string() + ": not a file");
+  f->size = static_cast<uint64_t>(st.st_size);
+  return f;
+}
+
+uint64_t fileSize(const OpenFile& f) { return f.size; }
+
+Result<size_t> readAt(OpenFile& f, uint64_t offset, char* out, size_t n) {
+  for (;;) {
+    ssize_t r = ::pread(f.fd, out, n, static_cast<off_t>(offset));
+    if (r >= 0) return static_cast<size_t>(r);
+    if (errno != EINTR) return err(ErrCode::Io, std::strerror(errno));
+  }
+}
+
 static Error ioError(const std::string& what, int e) {
   return err(ErrCode::Io, what + ": " + std::strerror(e));
 }
