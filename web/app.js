@@ -1,0 +1,12 @@
+// The page script: starts the interface once pdf.js is ready (the document loads this last).
+import { initInput } from "./input.js";
+import { initLoader } from "./loader.js";
+import { initRender } from "./render.js";
+import { initShell } from "./shell.js";
+import { initTabs } from "./tabs.js";
+
+initShell();
+initTabs();
+initRender();
+initInput();
+initLoader();

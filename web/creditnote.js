@@ -1,0 +1,5 @@
+// The invoice-to-credit-note command. Not built yet.
+
+async function invoiceToCn() {}
+
+export { invoiceToCn };

@@ -1,0 +1,5 @@
+// Fonts: the registry and the fonts dialog. Not built yet.
+
+function openFontsDialog() {}
+
+export { openFontsDialog };

@@ -1,0 +1,5 @@
+// Printing. Not built yet.
+
+async function printPdf() {}
+
+export { printPdf };
