@@ -45,3 +45,21 @@ TEST(Assets, TheThirdPartyFilesAreEmbeddedWhereThePageAsksForThem) {
   auto wasm = assets::find("lib/pdfjs/wasm/openjpeg.wasm");
   EXPECT_EQ(wasm->substr(0, 4), std::string_view("\0asm", 4));
 }
+
+TEST(Assets, TwelveBuiltInFamiliesOfFourTrueTypeFacesWithTheirLicences) {
+  const char* prefixes[] = {"LiberationSans", "LiberationSerif", "LiberationMono", "Carlito",
+                            "Caladea",        "Gelasio",         "OpenSans",       "Roboto",
+                            "SourceSans3",    "DejaVuSans",      "DejaVuSerif",    "DejaVuSansMono"};
+  for (const char* prefix : prefixes) {
+    for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"}) {
+      std::string name = std::string("fonts/") + prefix + "-" + style + ".ttf";
+      auto face = assets::find(name);
+      ASSERT_TRUE(face) << name;
+      // A TrueType outline font starts with the version 1.0 tag.
+      EXPECT_EQ(face->substr(0, 4), std::string_view("\0\1\0\0", 4)) << name;
+    }
+    auto licence = assets::find(std::string("fonts/") + prefix + "-LICENSE.txt");
+    ASSERT_TRUE(licence) << prefix;
+    EXPECT_NE(licence->find("icense"), std::string_view::npos) << prefix;
+  }
+}
