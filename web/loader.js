@@ -112,17 +112,16 @@ function salvagePdf(bytes) {
 
 // ---- Loading bytes -----------------------------------------------------------------------------
 
+/** One record per page, in page order; the requests go to pdf.js together rather than one by one. */
 async function pageRecords(pdf) {
-  const pages = [];
-  for (let n = 1; n <= pdf.numPages; n++) {
-    const proxy = await pdf.getPage(n);
+  const proxies = await Promise.all(Array.from({ length: pdf.numPages }, (_, i) => pdf.getPage(i + 1)));
+  return proxies.map((proxy, i) => {
     const vp1 = proxy.getViewport({ scale: 1 });
-    pages.push({
-      n, proxy, w: vp1.width, h: vp1.height, vp1,
+    return {
+      n: i + 1, proxy, w: vp1.width, h: vp1.height, vp1,
       rendered: false, busy: false, task: null, groups: null, fontsDone: false,
-    });
-  }
-  return pages;
+    };
+  });
 }
 
 /**

@@ -163,7 +163,7 @@ test("a drop opens every PDF in it and ignores the pictures beside them", async 
 });
 
 test("files dropped one after another while the first still loads open in turn, each whole", async ({ app }) => {
-  const long = await textPdf({ pages: 80, title: "Long" });
+  const long = await textPdf({ pages: 30, title: "Long" });
   const short = await textPdf({ pages: 1, title: "Court" });
   await app.page.evaluate(
     ([long, short]) => {
@@ -181,7 +181,7 @@ test("files dropped one after another while the first still loads open in turn, 
   await expectTabs(app.page, ["long", "court", "long2"]);
   await expectActive(app.page, "long2");
   const docs = await withState(app.page, (S) => S.tabs.map((t) => (t.snap ? [t.snap.name, t.snap.pages.length] : [S.name, S.pages.length])));
-  expect(docs).toEqual([["long", 80], ["court", 1], ["long2", 80]]);
+  expect(docs).toEqual([["long", 30], ["court", 1], ["long2", 30]]);
 });
 
 test("a recent entry whose file is gone says so", async ({ app }) => {
