@@ -364,7 +364,7 @@ async function pickAndOpen() {
       toast("Impossible d'ouvrir ce fichier.");
       return;
     }
-    await openFile(hostFileLike(r.token, r.name), r.token);
+    await tryOpen(hostFileLike(r.token, r.name), r.token);
     return;
   }
   if (typeof window.showOpenFilePicker === "function") {
@@ -411,7 +411,7 @@ async function openRecentEntry(entry) {
     }
     // A stored copy of a dropped file is not the user's own file: no save-back, no second copy.
     if (entry.copy) await openFile(bytesFileLike(entry.name, bytes), null, true);
-    else await openFile(bytesFileLike(entry.name, bytes), entry.token);
+    else await tryOpen(bytesFileLike(entry.name, bytes), entry.token);
     return;
   }
   const h = entry.handle;
@@ -426,7 +426,7 @@ async function openRecentEntry(entry) {
       toast("Autorisation refusée pour ce fichier.");
       return;
     }
-    await openFile(await h.getFile(), h);
+    await tryOpen(await h.getFile(), h);
   } catch (e) {
     console.error(e);
     toast("Impossible de rouvrir ce fichier : il a peut-être été déplacé ou supprimé.", 4500);
@@ -443,7 +443,7 @@ async function poll(clientId) {
     return; // the next poll comes regardless
   }
   for (const f of files) {
-    if (f && typeof f.token === "string") openFile(hostFileLike(f.token, f.name), f.token);
+    if (f && typeof f.token === "string") tryOpen(hostFileLike(f.token, f.name), f.token);
   }
 }
 

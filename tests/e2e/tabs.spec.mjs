@@ -116,3 +116,17 @@ test("the + of the strip opens the page's file input", async ({ app }) => {
   expect(fc.isMultiple()).toBe(true);
   await fc.setFiles([]);
 });
+
+test("leaving the page with unsaved changes in a parked tab only is still held back", async ({ app }) => {
+  const page = app.page;
+  await openThree(app);
+  await withState(page, (S) => (S.tabs[0].snap.dirty = true));
+  await expect(page).toHaveTitle("Ondra Fel — trois");
+  await page.locator("#pages").click(); // the browser asks only after the user has touched the page
+  const dialog = page.waitForEvent("dialog");
+  await page.close({ runBeforeUnload: true });
+  const d = await dialog;
+  expect(d.type()).toBe("beforeunload");
+  await d.dismiss();
+  expect(page.isClosed()).toBe(false);
+});
