@@ -1,6 +1,7 @@
 #include "ocr/bridge.h"
 
 #include <charconv>
+#include <mutex>
 
 #include "ocr/word_table.h"
 #include "platform/platform.h"
@@ -18,10 +19,28 @@ std::chrono::milliseconds recognitionLimit() {
   return 120s;
 }
 
-bool ocrAvailable() { return engineLanguage("fr", platform::ocrLanguages()).has_value(); }
+// Asking the engine for its languages starts a process (a fifth of a second on a busy machine): the
+// answer is kept for a minute, so that a page of a long document costs one run, and a language
+// installed meanwhile is still seen soon.
+static std::vector<std::string> installedLanguages() {
+  static std::mutex mu;
+  static std::vector<std::string> langs;
+  static std::chrono::steady_clock::time_point readAt;
+  static bool read = false;
+  std::lock_guard lock(mu);
+  auto now = std::chrono::steady_clock::now();
+  if (!read || now - readAt > 60s) {
+    langs = platform::ocrLanguages();
+    readAt = now;
+    read = true;
+  }
+  return langs;
+}
+
+bool ocrAvailable() { return engineLanguage("fr", installedLanguages()).has_value(); }
 
 Result<std::string> nativeOCR(std::string_view jpeg, const std::string& lang) {
-  auto language = engineLanguage(lang, platform::ocrLanguages());
+  auto language = engineLanguage(lang, installedLanguages());
   if (!language) return err(ErrCode::Unavailable, "OCR : no engine language (fra, eng) : aucune langue OCR installee");
   auto dir = platform::makeFreshPrivateDir(platform::tempDir(), "ondrafel-ocr-");
   if (!dir) return err(dir.error().code, "OCR : " + dir.error().message);
