@@ -59,7 +59,8 @@ static bool hasHost(std::string_view rest) {
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   size_t at = authority.rfind('@');
   std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
-  if (!host.empty() && host.front() == '[') return host.find(']') != std::string_view::npos && host.size() > 2;
+  if (!host.empty() && host.front() == '[')
+    return host.find(']') != std::string_view::npos && host.size() > 2;
   return !host.substr(0, host.find(':')).empty();
 }
 
@@ -88,8 +89,10 @@ std::optional<std::string> checkedLink(const std::string& text) {
   std::string link = b < e ? std::string(b, e) : std::string();
   if (!cleanText(link)) return std::nullopt;
   std::string low = lower(link);
-  if (startsWith(low, "http://")) return hasHost(std::string_view(link).substr(7)) ? std::optional(link) : std::nullopt;
-  if (startsWith(low, "https://")) return hasHost(std::string_view(link).substr(8)) ? std::optional(link) : std::nullopt;
+  if (startsWith(low, "http://"))
+    return hasHost(std::string_view(link).substr(7)) ? std::optional(link) : std::nullopt;
+  if (startsWith(low, "https://"))
+    return hasHost(std::string_view(link).substr(8)) ? std::optional(link) : std::nullopt;
   if (startsWith(low, "mailto:")) return asksForAttachment(link) ? std::nullopt : std::optional(link);
   return std::nullopt;
 }

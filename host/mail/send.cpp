@@ -28,7 +28,9 @@ Status sendEmailEml(const fs::path& cacheDir, const std::string& attachName, std
   fs::path file = dir.value() / (subjectOf(attachName) + ".eml");
   std::string boundary = makeBoundary();
   if (boundary.empty()) return err(ErrCode::Io, "no random source");
-  if (auto w = platform::writeNewFile(file, buildMessage(attachName, pdf, boundary), platform::kPrivateFileMode); !w)
+  if (auto w =
+          platform::writeNewFile(file, buildMessage(attachName, pdf, boundary), platform::kPrivateFileMode);
+      !w)
     return w.error();
   return platform::openWithOS(file, "message/rfc822");
 }

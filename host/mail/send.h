@@ -18,6 +18,7 @@ Status sendEmail(const std::filesystem::path& cacheDir, const std::string& attac
 
 // Writes the message file "<subject>.eml" into a new private folder of `cacheDir` and opens it with
 // the desktop's program for e-mail messages.
-Status sendEmailEml(const std::filesystem::path& cacheDir, const std::string& attachName, std::string_view pdf);
+Status sendEmailEml(const std::filesystem::path& cacheDir, const std::string& attachName,
+                    std::string_view pdf);
 
 }  // namespace ondrafel::mail

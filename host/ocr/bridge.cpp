@@ -41,7 +41,8 @@ bool ocrAvailable() { return engineLanguage("fr", installedLanguages()).has_valu
 
 Result<std::string> nativeOCR(std::string_view jpeg, const std::string& lang) {
   auto language = engineLanguage(lang, installedLanguages());
-  if (!language) return err(ErrCode::Unavailable, "OCR : no engine language (fra, eng) : aucune langue OCR installee");
+  if (!language)
+    return err(ErrCode::Unavailable, "OCR : no engine language (fra, eng) : aucune langue OCR installee");
   auto dir = platform::makeFreshPrivateDir(platform::tempDir(), "ondrafel-ocr-");
   if (!dir) return err(dir.error().code, "OCR : " + dir.error().message);
   std::filesystem::path image = dir.value() / "page.jpg";

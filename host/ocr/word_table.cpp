@@ -122,8 +122,8 @@ std::string answerFromWordTable(std::string_view tsv) {
     } else {
       out += ',';
     }
-    out += "{\"t\":" + jsonString(w->text) + ",\"x0\":" + formatNumber(w->left) + ",\"y0\":" +
-           formatNumber(w->top) + ",\"x1\":" + formatNumber(w->left + w->width) +
+    out += "{\"t\":" + jsonString(w->text) + ",\"x0\":" + formatNumber(w->left) +
+           ",\"y0\":" + formatNumber(w->top) + ",\"x1\":" + formatNumber(w->left + w->width) +
            ",\"y1\":" + formatNumber(w->top + w->height) + "}";
   }
   if (lineOpen) out += "]}";
@@ -132,7 +132,9 @@ std::string answerFromWordTable(std::string_view tsv) {
 
 std::optional<std::string> engineLanguage(const std::string& pageLang,
                                           const std::vector<std::string>& installed) {
-  auto has = [&](const char* l) { return std::find(installed.begin(), installed.end(), l) != installed.end(); };
+  auto has = [&](const char* l) {
+    return std::find(installed.begin(), installed.end(), l) != installed.end();
+  };
   const char* wanted = pageLang == "en" ? "eng" : "fra";
   const char* other = pageLang == "en" ? "fra" : "eng";
   if (has(wanted)) return wanted;

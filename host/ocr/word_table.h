@@ -23,6 +23,7 @@ std::string jsonString(std::string_view text);
 
 // The engine language for the page's language ("en" → "eng", anything else → "fra"), falling back
 // to the other of the two when only that one is installed; nullopt when neither is.
-std::optional<std::string> engineLanguage(const std::string& pageLang, const std::vector<std::string>& installed);
+std::optional<std::string> engineLanguage(const std::string& pageLang,
+                                          const std::vector<std::string>& installed);
 
 }  // namespace ondrafel::ocr

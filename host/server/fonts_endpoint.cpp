@@ -51,7 +51,9 @@ void fonts(AppCtx& ctx, const httplib::Request&, httplib::Response& res, const h
 // One more round of percent-decoding; nullopt when a '%' is not followed by two hexadecimal digits.
 static std::optional<std::string> percentDecoded(const std::string& s) {
   auto hex = [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+    return std::isdigit(static_cast<unsigned char>(c))
+               ? c - '0'
+               : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
   };
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -90,8 +92,10 @@ static void putFont(AppCtx& ctx, const std::string& name, httplib::Response& res
   for (const auto& dir : ctx.dirs.fontDirs) {
     platform::makePrivateDirs(dir);
     auto w = platform::writeFileReplacing(dir / name, bytes.value(), kFontFileMode);
-    if (w) anyWritten = true;
-    else lastError = w.error().message;
+    if (w)
+      anyWritten = true;
+    else
+      lastError = w.error().message;
   }
   if (!anyWritten) return http::sendError(res, 500, "write failed on every candidate folder: " + lastError);
   http::sendEmptyOk(res);

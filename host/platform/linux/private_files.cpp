@@ -25,8 +25,7 @@ fs::path tempDir() {
 Result<fs::path> makeFreshPrivateDir(const fs::path& parent, const std::string& prefix) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     uint32_t n = 0;
-    if (!secureRandom(reinterpret_cast<uint8_t*>(&n), sizeof n))
-      return err(ErrCode::Io, "no random source");
+    if (!secureRandom(reinterpret_cast<uint8_t*>(&n), sizeof n)) return err(ErrCode::Io, "no random source");
     fs::path dir = parent / (prefix + std::to_string(n));
     if (::mkdir(dir.c_str(), 0700) == 0) return dir;
     if (errno != EEXIST) return ioError(dir, errno);
@@ -35,8 +34,8 @@ Result<fs::path> makeFreshPrivateDir(const fs::path& parent, const std::string& 
 }
 
 Status writeNewFile(const fs::path& path, std::string_view bytes, unsigned mode) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  static_cast<mode_t>(mode));
+  int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return ioError(path, errno);
   auto fail = [&](int e) {
     ::close(fd);

@@ -33,7 +33,9 @@ struct FontHost {
   }
 };
 
-std::string font(char fill, size_t size = 200) { return std::string("\x00\x01\x00\x00", 4) + std::string(size - 4, fill); }
+std::string font(char fill, size_t size = 200) {
+  return std::string("\x00\x01\x00\x00", 4) + std::string(size - 4, fill);
+}
 
 }  // namespace
 
@@ -84,7 +86,8 @@ TEST(Fonts, RefusedNamesBodiesAndMethods) {
   ASSERT_TRUE(small);
   EXPECT_EQ(small->status, 400);
   EXPECT_EQ(small->body, "bad body\n");
-  for (const char* name : {".hidden.ttf", "%252Ehidden.ttf", "police.woff", "bad%25zz.ttf", "a%2501b.ttf", "%2E%2E"}) {
+  for (const char* name :
+       {".hidden.ttf", "%252Ehidden.ttf", "police.woff", "bad%25zz.ttf", "a%2501b.ttf", "%2E%2E"}) {
     for (const char* method : {"PUT", "GET", "DELETE", "POST"}) {
       httplib::Request req;
       req.method = method;
@@ -110,7 +113,8 @@ TEST(Fonts, FolderInfoAndFailuresReported) {
   ASSERT_TRUE(info);
   EXPECT_EQ(info->get_header_value("Cache-Control"), "no-store");
   // Members in their order: dirs (each with dir, then writable), then writable.
-  EXPECT_EQ(info->body, "{\"dirs\":[{\"dir\":\"" + h.fonts.string() + "\",\"writable\":true}],\"writable\":true}\n");
+  EXPECT_EQ(info->body,
+            "{\"dirs\":[{\"dir\":\"" + h.fonts.string() + "\",\"writable\":true}],\"writable\":true}\n");
 
   // A font that cannot be removed would come back at the next start: that is a failure.
   writeFile(h.fonts / "Stuck.ttf" / "inside", "x");

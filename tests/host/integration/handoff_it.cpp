@@ -14,17 +14,20 @@ namespace fs = std::filesystem;
 namespace {
 
 // A shell script in `bin` that writes its arguments, NUL-separated, to `<rec>/<name>.args`.
-void fakeRecorder(const fs::path& bin, const fs::path& rec, const std::string& name, const std::string& extra = "") {
+void fakeRecorder(const fs::path& bin, const fs::path& rec, const std::string& name,
+                  const std::string& extra = "") {
   std::string out = (rec / name).string();
-  writeFile(bin / name, "#!/bin/sh\n" + extra + "printf '%s\\0' \"$@\" > '" + out + ".tmp' && /bin/mv '" + out +
-                            ".tmp' '" + out + ".args'\n");
+  writeFile(bin / name, "#!/bin/sh\n" + extra + "printf '%s\\0' \"$@\" > '" + out + ".tmp' && /bin/mv '" +
+                            out + ".tmp' '" + out + ".args'\n");
   fs::permissions(bin / name, fs::perms::owner_all);
 }
 
 // The recorded arguments, waiting up to 5 s for a program started without waiting; nullopt if none.
-std::optional<std::vector<std::string>> recorded(const fs::path& rec, const std::string& name, bool wait = true) {
+std::optional<std::vector<std::string>> recorded(const fs::path& rec, const std::string& name,
+                                                 bool wait = true) {
   fs::path f = rec / (name + ".args");
-  for (int i = 0; i < 250 && wait && !fs::exists(f); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 250 && wait && !fs::exists(f); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (!fs::exists(f)) return std::nullopt;
   std::string raw = readFile(f);
   std::vector<std::string> args;
@@ -174,10 +177,13 @@ TEST(Mail, RefusesOtherMethodsAndEmptyBodies) {
 
 TEST(OpenUrl, EachAcceptedAddressReachesTheOpenerAsOneArgument) {
   MailHost h(false);
-  auto post = [&](const std::string& body) { return h.proc.client().Post("/api/openurl", body, "text/plain"); };
+  auto post = [&](const std::string& body) {
+    return h.proc.client().Post("/api/openurl", body, "text/plain");
+  };
   // Refused first: none of them may reach the opener.
-  for (const char* bad : {"javascript:alert(1)", "file:///etc/passwd", "http://exemple.fr/a b", "https://a.fr/\t--x",
-                          "mailto:ana@exemple.fr?attach=/home/ana/.ssh/id_rsa", "--help", ""}) {
+  for (const char* bad :
+       {"javascript:alert(1)", "file:///etc/passwd", "http://exemple.fr/a b", "https://a.fr/\t--x",
+        "mailto:ana@exemple.fr?attach=/home/ana/.ssh/id_rsa", "--help", ""}) {
     auto r = post(bad);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 400) << bad;
@@ -189,7 +195,8 @@ TEST(OpenUrl, EachAcceptedAddressReachesTheOpenerAsOneArgument) {
     const char* arg;
   } cases[] = {
       {"  HTTPS://Exemple.fr/a?b=c&d=$(id);e  \n", "HTTPS://Exemple.fr/a?b=c&d=$(id);e"},
-      {"mailto:ana@exemple.fr?subject=Bonjour%20%C3%A0%20toi&body='x'", "mailto:ana@exemple.fr?subject=Bonjour%20%C3%A0%20toi&body='x'"},
+      {"mailto:ana@exemple.fr?subject=Bonjour%20%C3%A0%20toi&body='x'",
+       "mailto:ana@exemple.fr?subject=Bonjour%20%C3%A0%20toi&body='x'"},
   };
   for (const auto& c : cases) {
     fs::remove(h.rec / "xdg-open.args");

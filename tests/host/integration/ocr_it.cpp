@@ -37,10 +37,14 @@ struct OcrHost {
     if (withEngine) {
       writeFile(bin / "tesseract",
                 "#!/bin/sh\n"
-                "if [ \"$1\" = --list-langs ]; then printf 'List of available languages in \"/x/\" (9):\\n" + langs +
+                "if [ \"$1\" = --list-langs ]; then printf 'List of available languages in \"/x/\" (9):\\n" +
+                    langs +
                     "'; exit 0; fi\n"
-                    "/bin/cp \"$1\" '" + r + "/image'\n"
-                    "printf '%s\\0' \"$@\" > '" + r + "/args'\n" + recognise + "\n");
+                    "/bin/cp \"$1\" '" +
+                    r +
+                    "/image'\n"
+                    "printf '%s\\0' \"$@\" > '" +
+                    r + "/args'\n" + recognise + "\n");
       fs::permissions(bin / "tesseract", fs::perms::owner_all);
     }
     HostLaunch l;
@@ -85,10 +89,8 @@ TEST(Ocr, EngineGetsThePictureAndTheLanguageAsArguments) {
     const char* query;
     const char* engineLang;
   } cases[] = {
-      {"eng\\nfra\\nosd\\n", "?lang=fr", "fra"},
-      {"eng\\nfra\\n", "?lang=en", "eng"},
-      {"eng\\nfra\\n", "?lang=de", "fra"},
-      {"eng\\nfra\\n", "", "fra"},
+      {"eng\\nfra\\nosd\\n", "?lang=fr", "fra"}, {"eng\\nfra\\n", "?lang=en", "eng"},
+      {"eng\\nfra\\n", "?lang=de", "fra"},       {"eng\\nfra\\n", "", "fra"},
       {"eng\\nosd\\n", "?lang=fr", "eng"},  // French missing: English instead
   };
   for (const auto& c : cases) {
@@ -203,8 +205,8 @@ std::string pagePdf(const std::vector<Line>& lines, int size) {
     std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
     pdf += entry;
   }
-  pdf += "trailer<</Size " + std::to_string(objs.size() + 1) + "/Root 1 0 R>>\nstartxref\n" + std::to_string(xref) +
-         "\n%%EOF\n";
+  pdf += "trailer<</Size " + std::to_string(objs.size() + 1) + "/Root 1 0 R>>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
   return pdf;
 }
 
@@ -219,9 +221,10 @@ TEST(Ocr, RealEngineFindsTheWordsWhereTheyWereDrawn) {
   std::vector<Line> lines = {{72, 700, "MARDI 12 AVRIL"}, {72, 560, "RUE DU PARC 45"}};
   const int size = 36, dpi = 150;
   writeFile(tmp / "page.pdf", pagePdf(lines, size));
-  auto render = ondrafel::platform::runCapture(
-      *pdftoppm, {"-jpeg", "-r", std::to_string(dpi), "-singlefile", (tmp / "page.pdf").string(), (tmp / "page").string()},
-      60s);
+  auto render = ondrafel::platform::runCapture(*pdftoppm,
+                                               {"-jpeg", "-r", std::to_string(dpi), "-singlefile",
+                                                (tmp / "page.pdf").string(), (tmp / "page").string()},
+                                               60s);
   ASSERT_TRUE(render && render.value().exitCode == 0);
 
   HostLaunch l;

@@ -1,7 +1,7 @@
 // Which addresses may be handed to the desktop's URL handler.
-#include "mail/links.h"
-
 #include <gtest/gtest.h>
+
+#include "mail/links.h"
 
 using namespace ondrafel;
 
@@ -37,7 +37,9 @@ TEST(Links, WebAndMailAddressesOnly) {
   };
   for (const auto& c : cases) {
     auto got = mail::checkedLink(c.in);
-    if (c.out) EXPECT_EQ(got, std::optional<std::string>(c.out)) << c.in;
-    else EXPECT_EQ(got, std::nullopt) << c.in;
+    if (c.out)
+      EXPECT_EQ(got, std::optional<std::string>(c.out)) << c.in;
+    else
+      EXPECT_EQ(got, std::nullopt) << c.in;
   }
 }

@@ -1,11 +1,10 @@
 // The attachment name and the message file, checked against Python's own e-mail parser.
-#include "mail/message.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "mail/attachment.h"
+#include "mail/message.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +26,9 @@ TEST(AttachName, SanitisedLastElementEndingInPdf) {
       {".", "document.pdf", "document"},
       {"/", "-.pdf", "-"},
       {"SCAN.PDF", "SCAN.PDF", "SCAN"},
-      {"a\tb\x01" "c", "a-b-c.pdf", "a-b-c"},
+      {"a\tb\x01"
+       "c",
+       "a-b-c.pdf", "a-b-c"},
       {"v1.2", "v1.2.pdf", "v1.2"},
       {"été.pdf", "été.pdf", "été"},
   };
@@ -52,8 +53,9 @@ TEST(MailMessage, SubjectEncodedOnlyWhenNotPlainAscii) {
   std::string accents;
   for (int i = 0; i < 30; ++i) accents += "é";
   std::string enc = mail::encodeSubject(accents);
-  EXPECT_EQ(enc, "=?UTF-8?b?w6nDqcOpw6nDqcOpw6nDqcOpw6nDqcOpw6nDqcOpw6nDqcOpw6nDqcOpw6k=?= "
-                 "=?UTF-8?b?w6nDqcOpw6nDqcOpw6nDqQ==?=");
+  EXPECT_EQ(enc,
+            "=?UTF-8?b?w6nDqcOpw6nDqcOpw6nDqcOpw6nDqcOpw6nDqcOpw6nDqcOpw6nDqcOpw6k=?= "
+            "=?UTF-8?b?w6nDqcOpw6nDqcOpw6nDqQ==?=");
   for (size_t start = 0; start < enc.size();) {
     size_t end = enc.find(' ', start);
     if (end == std::string::npos) end = enc.size();

@@ -1,9 +1,9 @@
 // The recognition answer made from the engine's word table.
-#include "ocr/word_table.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include "ocr/word_table.h"
 
 using namespace ondrafel;
 
@@ -41,16 +41,20 @@ TEST(OcrWordTable, NothingRecognised) {
 }
 
 TEST(OcrWordTable, CarriageReturnsAndBrokenUtf8) {
-  std::string answer = ocr::answerFromWordTable("5\t1\t1\t1\t1\t1\t0\t0\t1\t1\t90\ta\xff" "b\r\n");
-  EXPECT_EQ(answer, "{\"lines\":[{\"words\":[{\"t\":\"a\xEF\xBF\xBD" "b\",\"x0\":0,\"y0\":0,\"x1\":1,\"y1\":1}]}]}");
+  std::string answer = ocr::answerFromWordTable(
+      "5\t1\t1\t1\t1\t1\t0\t0\t1\t1\t90\ta\xff"
+      "b\r\n");
+  EXPECT_EQ(answer,
+            "{\"lines\":[{\"words\":[{\"t\":\"a\xEF\xBF\xBD"
+            "b\",\"x0\":0,\"y0\":0,\"x1\":1,\"y1\":1}]}]}");
 }
 
 TEST(OcrWordTable, NumbersWithAtMostTwoDecimals) {
   struct Case {
     double v;
     const char* text;
-  } cases[] = {{12, "12"}, {12.5, "12.5"}, {12.345, "12.35"}, {12.3449, "12.34"}, {0.004, "0"},
-               {-0.001, "0"}, {-3.1, "-3.1"}, {1e7, "10000000"}};
+  } cases[] = {{12, "12"},   {12.5, "12.5"}, {12.345, "12.35"}, {12.3449, "12.34"},
+               {0.004, "0"}, {-0.001, "0"},  {-3.1, "-3.1"},    {1e7, "10000000"}};
   for (const auto& c : cases) EXPECT_EQ(ocr::formatNumber(c.v), c.text) << c.v;
 }
 
