@@ -37,7 +37,7 @@ fs::path userLocalDataHome();
 std::optional<fs::path> executablePath();
 // Creates the folder and its parents, private to the user. Errors ignored (best effort).
 void makePrivateDirs(const fs::path& dir);
-// Permission bits for the files the host keeps for itself (recent list, dropped copies, fonts).
+// Permission bits for the files the host keeps for itself (recent list, dropped copies).
 constexpr unsigned kPrivateFileMode = 0600;
 // Permission bits for a document that did not exist before it was saved.
 constexpr unsigned kNewDocumentMode = 0644;
