@@ -1,0 +1,451 @@
+// Opening and scrolling benchmark: our page (the real host binary) against the stock viewer
+// component that pdfjs-dist ships, in the same Chromium, in one run, on a generated 10-page and
+// 1,000-page text PDF.
+//
+//   node bench/open/bench.mjs [--runs N] [--step-ms MS] [--stride K] [--timeout MS] [--dpr D]
+//                             [--only ours|reference]
+//
+// Measured for each viewer and document:
+//   - first paint: from handing the document over to the first page painted, detected the same way
+//     for both viewers (the first canvas at least 200 CSS px wide that holds a non-white pixel), so
+//     nothing depends on either page's DOM; median of N fresh pages (default 3). For our page the
+//     hand-off is POST /api/open, which the page picks up at its next heartbeat; the time from the
+//     page's request of the file's bytes to the paint is shown beside it.
+//   - memory: the largest scrollable element is scrolled end to end and back, one view height per
+//     step (K view heights with --stride K); the peak of the JS heap (CDP Performance.getMetrics) and of the canvas memory (the sum
+//     of width × height × 4 of the canvases in the document) is kept.
+// Files go to build/bench-open/ and are kept between runs.
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import http from "node:http";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, resolve, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { PDFDocument, StandardFonts } from "pdf-lib";
+import { chromium } from "playwright-core";
+
+const repo = resolve(fileURLToPath(new URL(".", import.meta.url)), "../..");
+const out = join(repo, "build", "bench-open");
+const pdfjsDir = join(repo, "node_modules", "pdfjs-dist");
+const hostBin = process.env.ONDRAFEL_BIN || join(repo, "build", "ondrafel");
+
+const args = process.argv.slice(2);
+const opt = (name, dflt) => {
+  const i = args.indexOf(`--${name}`);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : dflt;
+};
+const RUNS = Math.max(1, Number(opt("runs", 3)));
+const STEP_MS = Number(opt("step-ms", 25));
+const STRIDE = Math.max(0.25, Number(opt("stride", 1)));
+const TIMEOUT = Number(opt("timeout", 30000));
+const DPR = Number(opt("dpr", 1));
+const ONLY = opt("only", "");
+const VIEWPORT = { width: 1380, height: 900 };
+const CHROMIUM_ARGS = [
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const mb = (b) => (b / 1048576).toFixed(1);
+const log = (...m) => console.error(...m);
+
+// ---- documents ----------------------------------------------------------------------------------
+
+async function textPdf(pages) {
+  const doc = await PDFDocument.create({ updateMetadata: false });
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  for (let i = 1; i <= pages; i++) {
+    const page = doc.addPage([595, 842]);
+    page.drawText(`Page ${i} sur ${pages}`, { x: 60, y: 770, size: 22, font });
+    for (let l = 0; l < 40; l++) {
+      const text = `Ligne ${l + 1} de la page ${i} : un texte ordinaire pour remplir la page, sans rien de spécial.`;
+      page.drawText(text, { x: 60, y: 730 - l * 16, size: 10, font });
+    }
+  }
+  return doc.save();
+}
+
+async function documents() {
+  mkdirSync(out, { recursive: true });
+  const docs = [];
+  for (const pages of [10, 1000]) {
+    const file = join(out, `text-${pages}.pdf`);
+    if (!existsSync(file)) writeFileSync(file, await textPdf(pages));
+    docs.push({ pages, file, label: `${pages} pages`, size: statSync(file).size });
+  }
+  return docs;
+}
+
+// ---- the reference: pdfjs-dist's viewer component on a minimal page ---------------------------
+
+const REFERENCE_HTML = `<!doctype html>
+<html><head><meta charset="utf-8"><title>reference</title>
+<link rel="stylesheet" href="/pdfjs/web/pdf_viewer.css">
+<style>html, body { margin: 0; height: 100%; } #viewerContainer { position: absolute; inset: 0; overflow: auto; background: #ddd; }</style>
+</head><body>
+<div id="viewerContainer"><div id="viewer" class="pdfViewer"></div></div>
+<script type="module">
+  import * as pdfjsLib from "/pdfjs/build/pdf.mjs";
+  globalThis.pdfjsLib = pdfjsLib;
+  const { EventBus, PDFLinkService, PDFViewer } = await import("/pdfjs/web/pdf_viewer.mjs");
+  pdfjsLib.GlobalWorkerOptions.workerSrc = "/pdfjs/build/pdf.worker.mjs";
+  const abs = (p) => new URL(p, location.href).href;
+  const eventBus = new EventBus();
+  const linkService = new PDFLinkService({ eventBus });
+  const container = document.getElementById("viewerContainer");
+  const viewer = new PDFViewer({ container, eventBus, linkService });
+  linkService.setViewer(viewer);
+  // Same zoom as our page gets at load on this window (page width, capped at 150 %).
+  eventBus.on("pagesinit", () => { viewer.currentScaleValue = "1.5"; });
+  window.openDoc = async (url) => {
+    const data = await (await fetch(url)).arrayBuffer();
+    const doc = await pdfjsLib.getDocument({
+      data,
+      cMapUrl: abs("/pdfjs/cmaps/"),
+      cMapPacked: true,
+      standardFontDataUrl: abs("/pdfjs/standard_fonts/"),
+      wasmUrl: abs("/pdfjs/wasm/"),
+      iccUrl: abs("/pdfjs/iccs/"),
+    }).promise;
+    viewer.setDocument(doc);
+    linkService.setDocument(doc);
+  };
+  window.viewerReady = true;
+</script></body></html>`;
+
+const TYPES = {
+  ".mjs": "text/javascript",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+  ".wasm": "application/wasm",
+  ".pdf": "application/pdf",
+  ".json": "application/json",
+};
+
+// A tiny loopback server: the reference page, pdfjs-dist's files and the benchmark documents.
+function startReferenceServer(docs) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://127.0.0.1");
+    let file = null;
+    if (url.pathname === "/") {
+      res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+      res.end(REFERENCE_HTML);
+      return;
+    }
+    if (url.pathname.startsWith("/pdfjs/")) {
+      const p = normalize(join(pdfjsDir, decodeURIComponent(url.pathname.slice("/pdfjs/".length))));
+      if (p.startsWith(pdfjsDir + sep)) file = p;
+    } else if (url.pathname.startsWith("/doc/")) {
+      const d = docs.find((x) => url.pathname === `/doc/${x.pages}.pdf`);
+      if (d) file = d.file;
+    }
+    if (!file || !existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404).end("not found");
+      return;
+    }
+    res.writeHead(200, { "content-type": TYPES[extname(file)] || "application/octet-stream" });
+    res.end(readFileSync(file));
+  });
+  return new Promise((r) => server.listen(0, "127.0.0.1", () => r(server)));
+}
+
+// ---- our page: the real host --------------------------------------------------------------------
+
+async function startHost() {
+  if (!existsSync(hostBin)) throw new Error(`${hostBin} is missing: build it first (cmake --build build)`);
+  const dir = mkdtempSync(join(tmpdir(), "ondrafel-bench-"));
+  const proc = spawn(hostBin, ["--nobrowser", "--port=0"], {
+    env: { ...process.env, ONDRAFEL_DATA: join(dir, "data") },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let text = "";
+  const url = await new Promise((resolveUrl, reject) => {
+    const timer = setTimeout(() => reject(new Error(`host printed no address:\n${text}`)), 15000);
+    proc.stdout.on("data", (c) => {
+      text += c;
+      const m = /Ondra Fel : (http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
+      if (m) {
+        clearTimeout(timer);
+        resolveUrl(m[1]);
+      }
+    });
+    proc.on("exit", (code) => reject(new Error(`host ended (${code}):\n${text}`)));
+  });
+  return {
+    url,
+    open: (paths) =>
+      fetch(new URL("/api/open", url), { method: "POST", headers: { "X-Ondrafel": "1" }, body: JSON.stringify(paths) }),
+    stop: async () => {
+      if (proc.exitCode === null) {
+        proc.kill("SIGKILL");
+        await new Promise((r) => proc.once("exit", r));
+      }
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+// ---- generic probes, run inside either page ---------------------------------------------------
+
+// Watches every animation frame for the first wide canvas holding a non-white pixel; records the
+// wall-clock time (ms since the epoch) in window.__paintedAt.
+function installPaintProbe() {
+  const probe = document.createElement("canvas");
+  probe.width = 200;
+  probe.height = 280;
+  const ctx = probe.getContext("2d", { willReadFrequently: true });
+  const painted = (cv) => {
+    if (!cv.width || !cv.height || cv.getBoundingClientRect().width < 200) return false;
+    ctx.fillStyle = "#fff";
+    ctx.fillRect(0, 0, probe.width, probe.height);
+    try {
+      ctx.drawImage(cv, 0, 0, probe.width, probe.height);
+    } catch {
+      return false;
+    }
+    const px = ctx.getImageData(0, 0, probe.width, probe.height).data;
+    for (let i = 0; i < px.length; i += 4) if (px[i] < 245 || px[i + 1] < 245 || px[i + 2] < 245) return true;
+    return false;
+  };
+  const tick = () => {
+    for (const cv of document.querySelectorAll("canvas")) {
+      if (painted(cv)) {
+        window.__paintedAt = performance.timeOrigin + performance.now();
+        return;
+      }
+    }
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+}
+
+// Scrolls the element with the largest scroll range (overflow auto or scroll, or the document) one
+// view height per step, every `stepMs`, down to the end and back up; keeps the peak canvas memory
+// (width × height × 4 of the canvases in the document) in window.__canvasPeak. Answers the number
+// of steps, 0 when nothing scrolls.
+async function scrollThrough([stepMs, stride]) {
+  let s = document.scrollingElement;
+  let range = s ? s.scrollHeight - s.clientHeight : 0;
+  for (const el of document.querySelectorAll("*")) {
+    const oy = getComputedStyle(el).overflowY;
+    if (oy !== "auto" && oy !== "scroll") continue;
+    const r = el.scrollHeight - el.clientHeight;
+    if (r > range) {
+      s = el;
+      range = r;
+    }
+  }
+  const canvasBytes = () => {
+    let sum = 0;
+    for (const cv of document.querySelectorAll("canvas")) sum += cv.width * cv.height * 4;
+    return sum;
+  };
+  window.__canvasPeak = canvasBytes();
+  if (range <= 0) return 0;
+  const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+  let steps = 0;
+  for (const dir of [1, -1]) {
+    for (;;) {
+      s.scrollTop += dir * stride * s.clientHeight;
+      steps++;
+      window.__scrollAt = `${dir > 0 ? "down" : "up"}, ${Math.round((100 * s.scrollTop) / range)} %`;
+      await pause(stepMs);
+      window.__canvasPeak = Math.max(window.__canvasPeak, canvasBytes());
+      const end = s.scrollHeight - s.clientHeight;
+      if ((dir > 0 && s.scrollTop >= end - 1) || (dir < 0 && s.scrollTop <= 0)) break;
+    }
+    await pause(500);
+    window.__canvasPeak = Math.max(window.__canvasPeak, canvasBytes());
+  }
+  return steps;
+}
+
+// ---- measuring ----------------------------------------------------------------------------------
+
+async function newPage(browser) {
+  const context = await browser.newContext({ viewport: VIEWPORT, deviceScaleFactor: DPR });
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Performance.enable");
+  return { context, page, cdp };
+}
+
+async function heapUsed(cdp) {
+  const { metrics } = await cdp.send("Performance.getMetrics");
+  return metrics.find((m) => m.name === "JSHeapUsedSize")?.value ?? 0;
+}
+
+async function waitPainted(page) {
+  const deadline = Date.now() + TIMEOUT;
+  while (Date.now() < deadline) {
+    const at = await page.evaluate(() => window.__paintedAt ?? null);
+    if (at) return at;
+    await sleep(20);
+  }
+  return null;
+}
+
+/** Scrolls end to end and back while sampling the JS heap; answers the peaks seen. */
+async function scrollPeaks(page, cdp) {
+  let heap = await heapUsed(cdp);
+  let done = false;
+  const scrolling = page.evaluate(scrollThrough, [STEP_MS, STRIDE]).finally(() => (done = true));
+  let told = Date.now();
+  while (!done) {
+    await sleep(200);
+    heap = Math.max(heap, await heapUsed(cdp).catch(() => 0));
+    if (Date.now() - told > 15000) {
+      told = Date.now();
+      log(`    scrolling: ${await page.evaluate(() => window.__scrollAt).catch(() => "?")}`);
+    }
+  }
+  const steps = await scrolling;
+  heap = Math.max(heap, await heapUsed(cdp));
+  const canvas = await page.evaluate(() => window.__canvasPeak);
+  // The two peaks may fall at different moments: their sum bounds the page's peak from above.
+  return { heap, canvas, total: heap + canvas, steps, scrolled: steps > 0 };
+}
+
+async function measureReference(browser, server, doc, withMemory) {
+  const { context, page, cdp } = await newPage(browser);
+  try {
+    const base = `http://127.0.0.1:${server.address().port}/`;
+    log(`  reference, ${doc.label}: loading the viewer`);
+    await page.goto(base);
+    await page.waitForFunction(() => window.viewerReady === true);
+    await page.evaluate(installPaintProbe);
+    const t0 = Date.now();
+    await page.evaluate((url) => window.openDoc(url), `${base}doc/${doc.pages}.pdf`);
+    const at = await waitPainted(page);
+    log(`  reference, ${doc.label}: ${at ? "painted" : "no paint"}${at && withMemory ? ", scrolling" : ""}`);
+    const result = { paint: at ? at - t0 : null, fromBytes: null };
+    if (at && withMemory) result.memory = await scrollPeaks(page, cdp);
+    return result;
+  } finally {
+    await context.close();
+  }
+}
+
+async function measureOurs(browser, host, doc, withMemory) {
+  const { context, page, cdp } = await newPage(browser);
+  try {
+    let bytesAt = null;
+    page.on("request", (req) => {
+      if (bytesAt === null && new URL(req.url()).pathname.startsWith("/api/file/")) bytesAt = Date.now();
+    });
+    await page.goto(host.url);
+    await page.waitForLoadState("load");
+    await page.evaluate(installPaintProbe);
+    const t0 = Date.now();
+    const r = await host.open([doc.file]);
+    if (!r.ok) throw new Error(`/api/open answered ${r.status}`);
+    const at = await waitPainted(page);
+    const result = { paint: at ? at - t0 : null, fromBytes: at && bytesAt ? at - bytesAt : null, bytesAsked: bytesAt !== null };
+    if (at && withMemory) result.memory = await scrollPeaks(page, cdp);
+    return result;
+  } finally {
+    await context.close();
+  }
+}
+
+async function measureAll(name, docs, measure) {
+  const rows = [];
+  for (const doc of docs) {
+    const runs = [];
+    for (let i = 0; i < RUNS; i++) {
+      const r = await measure(doc, i === RUNS - 1);
+      runs.push(r);
+      if (r.paint === null) break; // not painting: no point in waiting again
+    }
+    const painted = runs.filter((r) => r.paint !== null);
+    const row = {
+      viewer: name,
+      doc,
+      paint: painted.length === runs.length ? median(painted.map((r) => r.paint)) : null,
+      fromBytes: painted.every((r) => r.fromBytes !== null) && painted.length ? median(painted.map((r) => r.fromBytes)) : null,
+      bytesAsked: runs.some((r) => r.bytesAsked),
+      memory: runs.at(-1).memory ?? null,
+    };
+    rows.push(row);
+    log(`  ${name}, ${doc.label}: ${row.paint === null ? `no paint in ${TIMEOUT / 1000} s` : `${Math.round(row.paint)} ms`}`);
+  }
+  return rows;
+}
+
+// ---- report -------------------------------------------------------------------------------------
+
+function cell(v, f = (x) => String(Math.round(x))) {
+  return v === null || v === undefined ? "—" : f(v);
+}
+
+function ratio(a, b) {
+  return a && b ? (a / b).toFixed(2) : "n/a";
+}
+
+function report(rows) {
+  console.log(`\n${RUNS} run(s), window ${VIEWPORT.width}×${VIEWPORT.height}, device pixel ratio ${DPR}, scroll step of ${STRIDE} view height(s) every ${STEP_MS} ms\n`);
+  console.log("| viewer | document | first paint ms | bytes asked → paint ms | peak JS heap MB | peak canvas MB | peak total MB | scroll steps |");
+  console.log("|---|---|---|---|---|---|---|---|");
+  for (const r of rows) {
+    const m = r.memory;
+    const paint = r.paint === null ? `no paint in ${TIMEOUT / 1000} s` : Math.round(r.paint);
+    console.log(
+      `| ${r.viewer} | ${r.doc.label} (${mb(r.doc.size)} MB) | ${paint} | ${cell(r.fromBytes)} | ${cell(m?.heap, mb)} | ${cell(m?.canvas, mb)} | ${cell(m?.total, mb)} | ${m ? (m.scrolled ? m.steps : "nothing scrolls") : "—"} |`,
+    );
+  }
+  const get = (viewer, pages) => rows.find((r) => r.viewer === viewer && r.doc.pages === pages);
+  const ours10 = get("ours", 10);
+  const ours1k = get("ours", 1000);
+  const ref10 = get("reference", 10);
+  const ref1k = get("reference", 1000);
+  console.log("\nRatios (goal in brackets):");
+  console.log(`- ours, first paint 1,000 / 10 pages: ${ratio(ours1k?.paint, ours10?.paint)} (≤ 1.3)`);
+  console.log(`- ours / reference, first paint of 1,000 pages: ${ratio(ours1k?.paint, ref1k?.paint)} (≤ 1.0)`);
+  console.log(`  same, from the page's request of the bytes: ${ratio(ours1k?.fromBytes, ref1k?.paint)}`);
+  console.log(`- ours, peak memory 1,000 / 10 pages: ${ratio(ours1k?.memory?.total, ours10?.memory?.total)} (≤ 2)`);
+  console.log(`- reference, first paint 1,000 / 10 pages: ${ratio(ref1k?.paint, ref10?.paint)}`);
+  console.log(`- reference, peak memory 1,000 / 10 pages: ${ratio(ref1k?.memory?.total, ref10?.memory?.total)}`);
+  for (const r of [ours10, ours1k]) {
+    if (r && r.paint === null) {
+      const why = r.bytesAsked ? "it asked for the bytes but" : "it never asked for the document's bytes and";
+      console.log(`\nOur page, ${r.doc.label}: ${why} painted nothing within ${TIMEOUT / 1000} s (not rendered yet).`);
+    }
+  }
+}
+
+// ---- main ---------------------------------------------------------------------------------------
+
+log("generating the documents (once)");
+const docs = await documents();
+log("starting Chromium");
+const browser = await chromium.launch({
+  executablePath: process.env.ONDRAFEL_CHROMIUM || "/usr/bin/chromium",
+  headless: true,
+  args: CHROMIUM_ARGS,
+});
+const rows = [];
+let server = null;
+let host = null;
+try {
+  if (ONLY !== "ours") {
+    server = await startReferenceServer(docs);
+    rows.push(...(await measureAll("reference", docs, (doc, mem) => measureReference(browser, server, doc, mem))));
+  }
+  if (ONLY !== "reference") {
+    host = await startHost();
+    rows.push(...(await measureAll("ours", docs, (doc, mem) => measureOurs(browser, host, doc, mem))));
+  }
+} finally {
+  await browser.close();
+  if (server) server.close();
+  if (host) await host.stop();
+}
+report(rows);
