@@ -256,120 +256,315 @@ function unitScale(vp) {
   return Math.hypot(x1 - x0, y1 - y0) || 1;
 }
 
+/** The viewport's rotation as one of 0, 90, 180, 270. */
 function rotationOf(vp) {
-  return ((Math.round(vp.rotation || 0) % 360) + 360) % 360;
+  const quarter = Math.round((Number(vp.rotation) || 0) / 90);
+  return (((quarter % 4) + 4) % 4) * 90;
 }
 
 /* ---------------------------------------------------------------------------------------------- */
-/* Drawing each type                                                                               */
+/* Page content: our operators for a page, gathered as text and written as one stream at the end    */
 /* ---------------------------------------------------------------------------------------------- */
+
+/** A number for a content stream: at most four decimals, never an exponent. */
+function num(v) {
+  if (!Number.isFinite(v)) throw new Error("coordonnées invalides");
+  const r = Math.round(v * 1e4) / 1e4;
+  return r === 0 ? "0" : String(r);
+}
+
+function rgbOps(h, op) {
+  return `${hexParts(h).map((c) => num(c)).join(" ")} ${op}`;
+}
+
+/** cos and sin of a quarter-turn rotation, exactly. */
+const TURN = { 0: [1, 0], 90: [0, 1], 180: [-1, 0], 270: [0, -1] };
+
+/**
+ * The page's own resources, copied before anything is added: pages often share one resource
+ * dictionary, and names added for one page must not pile up in all of them.
+ */
+function ownResources(page, lib) {
+  const ctx = page.doc.context;
+  const res = ctx.lookup(page.node.getInheritableAttribute(lib.PDFName.of("Resources")));
+  const mine = res instanceof lib.PDFDict ? res.clone(ctx) : ctx.obj({});
+  for (const key of ["Font", "XObject", "ExtGState"]) {
+    const sub = mine.lookup(lib.PDFName.of(key));
+    if (sub instanceof lib.PDFDict) mine.set(lib.PDFName.of(key), sub.clone(ctx));
+  }
+  page.node.set(lib.PDFName.of("Resources"), mine);
+}
+
+const RES_PREFIX = { Font: "OF", XObject: "OIm", ExtGState: "OGS" };
+
+/** The resource name of `ref` on this page, added once: `kind` is "Font", "XObject" or "ExtGState". */
+function resName(pg, kind, ref, b) {
+  let name = pg.names.get(ref);
+  if (name) return name;
+  const { lib } = b;
+  if (!pg.res) {
+    ownResources(pg.page, lib);
+    pg.res = pg.page.node.Resources();
+  }
+  const key = lib.PDFName.of(kind);
+  let dict = pg.res.lookup(key);
+  if (!(dict instanceof lib.PDFDict)) {
+    dict = b.doc.context.obj({});
+    pg.res.set(key, dict);
+  }
+  let n = pg.names.size + 1;
+  while (dict.has(lib.PDFName.of(RES_PREFIX[kind] + n))) n++;
+  dict.set(lib.PDFName.of(RES_PREFIX[kind] + n), ref);
+  name = "/" + RES_PREFIX[kind] + n;
+  pg.names.set(ref, name);
+  return name;
+}
+
+/** Writes one text line with its baseline origin at (x, y) PDF, turned by the page's rotation. */
+function showText(pg, fontName, size, color, x, y, hex) {
+  const [c, s] = TURN[pg.rot];
+  pg.ops.push(
+    `q BT ${fontName} ${num(size)} Tf ${rgbOps(color, "rg")} ${num(c)} ${num(s)} ${num(-s)} ${num(c)} ${num(x)} ${num(y)} Tm ${hex} Tj ET Q`,
+  );
+}
 
 /** Draws the lines of a `text` record (or the text of an `edit`). */
 async function drawTextRecord(a, pg, b) {
-  const { lib, stat } = b;
   const size = a.size;
   if (!finite(size) || size <= 0) throw new Error("taille de police invalide");
   const font = await fontFor(a, b);
   const f = baseOff(a.kind, a.bold, a.italic);
-  const color = hexRgb(a.color, lib);
-  const rotate = lib.degrees(pg.rot);
   const lines = textLines(a.text);
+  let fontName = null;
   for (let i = 0; i < lines.length; i++) {
-    const s = encText(font, lines[i], stat);
+    const s = encText(font, lines[i], b.stat);
     if (!/\S/.test(s)) continue;
+    fontName ??= resName(pg, "Font", font.ref, b);
     const [x, y] = toPdf(pg.vp, a.x, a.y + f * size + i * LINE_H * size);
-    pg.page.drawText(s, { x, y, size: size * pg.k, font, color, rotate });
+    showText(pg, fontName, size * pg.k, a.color, x, y, font.encodeText(s).toString());
   }
 }
 
 /** A rectangle as on screen: the fill over the whole box, the border inside it. */
-function drawRectRecord(a, pg, b) {
-  const { lib } = b;
+function drawRectRecord(a, pg) {
   const sw = finite(a.sw) && a.sw > 0 ? a.sw * pg.k : 0;
   const stroke = a.stroke && sw > 0 ? a.stroke : null;
   if (!a.fill && !stroke) return;
   const [x0, y0, x1, y1] = pdfRect(pg.vp, a.x, a.y, a.w, a.h);
   const inset = stroke ? Math.min(sw / 2, (x1 - x0) / 2, (y1 - y0) / 2) : 0;
-  const opts = {
-    x: x0 + inset,
-    y: y0 + inset,
-    width: x1 - x0 - 2 * inset,
-    height: y1 - y0 - 2 * inset,
-    borderWidth: stroke ? sw : 0,
-  };
-  if (a.fill) opts.color = hexRgb(a.fill, lib);
-  if (stroke) opts.borderColor = hexRgb(stroke, lib);
-  pg.page.drawRectangle(opts);
+  const box = [x0 + inset, y0 + inset, x1 - x0 - 2 * inset, y1 - y0 - 2 * inset].map(num).join(" ");
+  const fill = a.fill ? `${rgbOps(a.fill, "rg")} ` : "";
+  const border = stroke ? `${rgbOps(stroke, "RG")} ${num(sw)} w 0 j ` : "";
+  pg.ops.push(`q ${fill}${border}${box} re ${a.fill && stroke ? "B" : a.fill ? "f" : "S"} Q`);
 }
 
 function drawMarkRecord(a, pg, b) {
-  const { lib } = b;
-  const color = hexRgb(a.color, lib);
   if (a.mode === "ul" || a.mode === "st") {
     const yy = a.mode === "ul" ? a.y + a.h - UL_RISE : a.y + a.h / 2;
     const [sx, sy] = toPdf(pg.vp, a.x, yy);
     const [ex, ey] = toPdf(pg.vp, a.x + a.w, yy);
-    pg.page.drawLine({ start: { x: sx, y: sy }, end: { x: ex, y: ey }, thickness: MARK_W * pg.k, color });
+    pg.ops.push(`q ${rgbOps(a.color, "RG")} ${num(MARK_W * pg.k)} w 0 J ${num(sx)} ${num(sy)} m ${num(ex)} ${num(ey)} l S Q`);
     return;
   }
+  b.hlState ??= b.doc.context.register(
+    b.doc.context.obj({ Type: "ExtGState", ca: HL_OPACITY, BM: "Multiply" }),
+  );
+  const gs = resName(pg, "ExtGState", b.hlState, b);
   const [x0, y0, x1, y1] = pdfRect(pg.vp, a.x, a.y, a.w, a.h);
-  pg.page.drawRectangle({
-    x: x0,
-    y: y0,
-    width: x1 - x0,
-    height: y1 - y0,
-    color,
-    borderWidth: 0,
-    opacity: HL_OPACITY,
-    blendMode: lib.BlendMode.Multiply,
-  });
+  pg.ops.push(`q ${gs} gs ${rgbOps(a.color, "rg")} ${[x0, y0, x1 - x0, y1 - y0].map(num).join(" ")} re f Q`);
 }
 
 /** A pen stroke: one path through its points, round caps and joins (a lone point is a dot). */
-function drawPenRecord(a, pg, b) {
-  const { lib } = b;
+function drawPenRecord(a, pg) {
   const pts = Array.isArray(a.pts) ? a.pts : [];
   if (!pts.length) return;
   const w = finite(a.w) && a.w > 0 ? a.w * pg.k : pg.k;
   const path = pts.map((p) => toPdf(pg.vp, p?.[0], p?.[1]));
   if (path.length === 1) path.push([path[0][0] + DOT_DX, path[0][1]]);
-  pg.page.pushOperators(
-    lib.pushGraphicsState(),
-    lib.setStrokingColor(hexRgb(a.color, lib)),
-    lib.setLineWidth(w),
-    lib.setLineCap(lib.LineCapStyle.Round),
-    lib.setLineJoin(lib.LineJoinStyle.Round),
-    lib.moveTo(path[0][0], path[0][1]),
-    ...path.slice(1).map(([x, y]) => lib.lineTo(x, y)),
-    lib.stroke(),
-    lib.popGraphicsState(),
-  );
+  const segs = path.map(([x, y], i) => `${num(x)} ${num(y)} ${i ? "l" : "m"}`).join(" ");
+  pg.ops.push(`q ${rgbOps(a.color, "RG")} ${num(w)} w 1 J 1 j ${segs} S Q`);
 }
 
 /** An image record, its picture embedded once per key. Answers false when its entry is gone. */
 async function drawImageRecord(a, pg, b) {
-  const { lib } = b;
   const entry = b.imgs[a.img];
   if (!entry || !entry.bytes) return false;
   if (!finite(a.w, a.h)) throw new Error("taille d'image invalide");
-  let img = b.images.get(a.img);
-  if (!img) {
+  let ref = b.images.get(a.img);
+  if (!ref) {
     try {
-      img = entry.type === "jpg" ? await b.doc.embedJpg(entry.bytes) : await b.doc.embedPng(entry.bytes);
+      ref = await embedPicture(b.doc, entry, b.lib);
     } catch (e) {
       throw stepError("images", e, `« ${a.img} »`);
     }
-    b.images.set(a.img, img);
+    b.images.set(a.img, ref);
   }
+  const name = resName(pg, "XObject", ref, b);
   const [x, y] = toPdf(pg.vp, a.x, a.y + a.h);
-  pg.page.drawImage(img, {
-    x,
-    y,
-    width: a.w * pg.k,
-    height: a.h * pg.k,
-    rotate: lib.degrees(pg.rot),
-  });
+  const [c, s] = TURN[pg.rot];
+  const w = a.w * pg.k;
+  const h = a.h * pg.k;
+  pg.ops.push(`q ${[w * c, w * s, -h * s, h * c, x, y].map(num).join(" ")} cm ${name} Do Q`);
   return true;
+}
+
+// Content streams shorter than this are stored as they are: starting a compressor costs more than
+// the bytes it would save.
+const PACK_MIN = +(globalThis.process?.env?.PACK_MIN ?? 8192);
+
+/** Adds the page's gathered operators as one more content stream. */
+function flushPage(pg, b) {
+  if (!pg.ops.length) return;
+  if (!pg.res) ownResources(pg.page, b.lib);
+  pg.page.node.normalize(); // wraps the page's own content in q … Q, so a stray `cm` cannot move ours
+  const text = pg.ops.join("\n") + "\n";
+  const raw = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) raw[i] = text.charCodeAt(i);
+  const ctx = b.doc.context;
+  const stream = raw.length >= PACK_MIN ? ctx.flateStream(raw) : b.lib.PDFRawStream.of(ctx.obj({ Length: raw.length }), raw);
+  pg.page.node.addContentStream(ctx.register(stream));
+}
+
+/* ---------------------------------------------------------------------------------------------- */
+/* Pictures                                                                                        */
+/* ---------------------------------------------------------------------------------------------- */
+
+const hasStreams = () => typeof CompressionStream === "function" && typeof DecompressionStream === "function";
+
+/** zlib-deflates bytes with the platform's own compressor (browser or Node), or answers null. */
+async function deflate(bytes) {
+  if (!hasStreams()) return null;
+  const s = new Blob([bytes]).stream().pipeThrough(new CompressionStream("deflate"));
+  return new Uint8Array(await new Response(s).arrayBuffer());
+}
+
+async function inflate(bytes) {
+  const s = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("deflate"));
+  return new Uint8Array(await new Response(s).arrayBuffer());
+}
+
+const PNG_SIG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+const PNG_CHANNELS = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }; // by colour type
+
+/**
+ * The header and joined image data of a PNG file. Throws when the file is not a whole PNG: pdf-lib's
+ * decoder loops forever on a chunk that runs past the end, and quietly draws a cut one.
+ */
+function readPng(bytes) {
+  const bad = (why) => new Error(`PNG illisible (${why})`);
+  if (!(bytes instanceof Uint8Array) || bytes.length < 8 || PNG_SIG.some((v, i) => bytes[i] !== v)) throw bad("signature");
+  const dv = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const idat = [];
+  let head = null;
+  let ended = false;
+  let extra = false; // a palette or a transparent colour: pdf-lib's own path handles those
+  for (let p = 8; !ended; ) {
+    if (p + 12 > bytes.length) throw bad("fin du fichier");
+    const len = dv.getUint32(p);
+    if (p + 12 + len > bytes.length) throw bad("fin du fichier");
+    const type = String.fromCharCode(...bytes.subarray(p + 4, p + 8));
+    const data = bytes.subarray(p + 8, p + 8 + len);
+    if (type === "IHDR" && len >= 13) {
+      head = { w: dv.getUint32(p + 8), h: dv.getUint32(p + 12), depth: data[8], ctype: data[9], interlace: data[12] };
+    } else if (type === "IDAT") idat.push(data);
+    else if (type === "tRNS" || type === "PLTE") extra = true;
+    else if (type === "IEND") ended = true;
+    p += 12 + len;
+  }
+  const channels = head && PNG_CHANNELS[head.ctype];
+  if (!channels || !head.w || !head.h || ![1, 2, 4, 8, 16].includes(head.depth) || !idat.length) throw bad("en-tête");
+  const all = new Uint8Array(idat.reduce((n, d) => n + d.length, 0));
+  let off = 0;
+  for (const d of idat) {
+    all.set(d, off);
+    off += d.length;
+  }
+  return { ...head, channels, extra, idat: all };
+}
+
+/** Bytes of filtered image data a PNG must inflate to (each row with its filter byte). */
+function pngDataSize({ w, h, depth, channels, interlace }) {
+  const rows = (pw, ph) => (pw && ph ? ph * (1 + Math.ceil((pw * channels * depth) / 8)) : 0);
+  if (!interlace) return rows(w, h);
+  // Adam7: seven passes over sub-grids starting at (x0, y0) every (dx, dy) pixels
+  const passes = [[0, 0, 8, 8], [4, 0, 8, 8], [0, 4, 4, 8], [2, 0, 4, 4], [0, 2, 2, 4], [1, 0, 2, 2], [0, 1, 1, 2]];
+  return passes.reduce((n, [x0, y0, dx, dy]) => n + rows(Math.ceil((w - x0) / dx), Math.ceil((h - y0) / dy)), 0);
+}
+
+/** Undoes the PNG row filters in place; `bpp` bytes a pixel. Answers the pixel rows, filter bytes gone. */
+function unfilter(data, w, h, bpp) {
+  const stride = w * bpp;
+  const out = new Uint8Array(stride * h);
+  for (let y = 0; y < h; y++) {
+    const ft = data[y * (stride + 1)];
+    const src = y * (stride + 1) + 1;
+    const row = y * stride;
+    const up = row - stride;
+    for (let i = 0; i < stride; i++) {
+      const a = i >= bpp ? out[row + i - bpp] : 0;
+      const u = y > 0 ? out[up + i] : 0;
+      const c = i >= bpp && y > 0 ? out[up + i - bpp] : 0;
+      let v = data[src + i];
+      if (ft === 1) v += a;
+      else if (ft === 2) v += u;
+      else if (ft === 3) v += (a + u) >> 1;
+      else if (ft === 4) {
+        const pa = Math.abs(u - c);
+        const pb = Math.abs(a - c);
+        const pc = Math.abs(a + u - 2 * c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? u : c;
+      } else if (ft !== 0) throw new Error("PNG : filtre inconnu");
+      out[row + i] = v & 255;
+    }
+  }
+  return out;
+}
+
+function imageStream(lib, ctx, dict, data) {
+  return ctx.register(lib.PDFRawStream.of(ctx.obj({ Type: "XObject", Subtype: "Image", ...dict, Length: data.length }), data));
+}
+
+/**
+ * A picture as an image XObject; answers its reference. A PNG must be whole (its image data
+ * inflates to the size its header gives). 8-bit grey or RGB PNGs keep their compressed data as it
+ * is; with an alpha channel they are split into colour and soft mask with the platform's own
+ * compressor. JPEGs and every other PNG go through pdf-lib.
+ */
+async function embedPicture(doc, entry, lib) {
+  if (entry.type === "jpg") return (await doc.embedJpg(entry.bytes)).ref;
+  const png = readPng(entry.bytes);
+  if (!hasStreams()) return (await doc.embedPng(entry.bytes)).ref;
+  let raw;
+  try {
+    raw = await inflate(png.idat);
+  } catch {
+    raw = null;
+  }
+  if (!raw || raw.length !== pngDataSize(png)) throw new Error("PNG illisible (données de l'image)");
+  const { w, h, channels } = png;
+  if (png.depth !== 8 || png.interlace !== 0 || png.extra || png.ctype === 3) return (await doc.embedPng(entry.bytes)).ref;
+  const ctx = doc.context;
+  const colors = channels >= 3 ? 3 : 1;
+  const space = colors === 3 ? "DeviceRGB" : "DeviceGray";
+  if (channels === colors) {
+    const parms = ctx.obj({ Predictor: 15, Colors: colors, BitsPerComponent: 8, Columns: w });
+    return imageStream(lib, ctx, { Width: w, Height: h, ColorSpace: space, BitsPerComponent: 8, Filter: "FlateDecode", DecodeParms: parms }, png.idat);
+  }
+  const px = unfilter(raw, w, h, channels);
+  const color = new Uint8Array(w * h * colors);
+  const alpha = new Uint8Array(w * h);
+  let opaque = true;
+  for (let i = 0, j = 0; i < w * h; i++) {
+    for (let k = 0; k < colors; k++) color[j++] = px[i * channels + k];
+    alpha[i] = px[i * channels + colors];
+    if (alpha[i] !== 255) opaque = false;
+  }
+  const dict = { Width: w, Height: h, ColorSpace: space, BitsPerComponent: 8, Filter: "FlateDecode" };
+  if (!opaque) {
+    const maskDict = { Width: w, Height: h, ColorSpace: "DeviceGray", BitsPerComponent: 8, Filter: "FlateDecode" };
+    dict.SMask = imageStream(lib, ctx, maskDict, await deflate(alpha));
+  }
+  return imageStream(lib, ctx, dict, await deflate(color));
 }
 
 /* ---------------------------------------------------------------------------------------------- */
@@ -568,7 +763,7 @@ async function writePdf(input) {
     if (pageCtx.has(n)) return pageCtx.get(n);
     const page = Number.isInteger(n) ? pages[n - 1] : undefined;
     let vp = page ? (input.viewports ? input.viewports[n - 1] : viewportFromPage(page, lib)) : undefined;
-    const pg = page && vp ? { page, vp, index: n - 1, rot: rotationOf(vp), k: unitScale(vp) } : null;
+    const pg = page && vp ? { page, vp, index: n - 1, rot: rotationOf(vp), k: unitScale(vp), ops: [], names: new Map(), res: null } : null;
     pageCtx.set(n, pg);
     return pg;
   };
@@ -582,7 +777,7 @@ async function writePdf(input) {
     try {
       switch (a.type) {
         case "edit":
-          drawRectRecord({ x: a.cx, y: a.cy, w: a.cw, h: a.ch, fill: a.bg || "#ffffff" }, pg, b);
+          drawRectRecord({ x: a.cx, y: a.cy, w: a.cw, h: a.ch, fill: a.bg || "#ffffff" }, pg);
           await drawTextRecord(a, pg, b);
           break;
         case "text":
@@ -592,13 +787,13 @@ async function writePdf(input) {
           if (!(await drawImageRecord(a, pg, b))) skipped.push({ id: a.id, reason: "image" });
           break;
         case "rect":
-          drawRectRecord(a, pg, b);
+          drawRectRecord(a, pg);
           break;
         case "hl":
           drawMarkRecord(a, pg, b);
           break;
         case "pen":
-          drawPenRecord(a, pg, b);
+          drawPenRecord(a, pg);
           break;
         case "link":
         case "note":
@@ -618,6 +813,12 @@ async function writePdf(input) {
     } catch (e) {
       throw e.step ? e : stepError("annots", e, `${a.type} page ${a.n}`);
     }
+  }
+
+  try {
+    for (const pg of pageCtx.values()) if (pg) flushPage(pg, b);
+  } catch (e) {
+    throw stepError("annots", e, "contenu des pages");
   }
 
   skipped.push(...(await writeForm(input.fv, b)));

@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { before, describe, test } from "node:test";
 import * as PDFLib from "pdf-lib";
 import fontkit from "@pdf-lib/fontkit";
-import { baseOff, cssFont, fontLabel, setFamilyLookup, stdFace, baseFraction } from "../../web/fontkeys.js";
+import { baseFraction, baseOff, clearBaseOff, cssFont, fontLabel, setFamilyLookup, setFontMeasure, stdFace } from "../../web/fontkeys.js";
 import { encText, fontNotice, hexParts, makeViewport, textLines, viewportFromPage, writePdf } from "../../web/writer.js";
 import { CORPUS, openPdf } from "../fixtures/text/pdfjs-node.mjs";
 import {
@@ -23,6 +23,7 @@ import {
   oddBoxesPdf,
   plainPdf,
   pngBytes,
+  pngImage,
 } from "../fixtures/writer/pdfs.mjs";
 import {
   dark,
@@ -32,11 +33,11 @@ import {
   needs,
   pdffontsList,
   pdfimagesList,
-  pdftotext,
+  pdftotextPages,
   pixelAt,
   qpdfCheck,
   qpdfJson,
-  renderPage,
+  renderPages,
 } from "../fixtures/writer/tools.mjs";
 
 globalThis.PDFLib = PDFLib;
@@ -92,12 +93,9 @@ const CASES = [
     },
   },
   {
-    name: "rect, border colour with width 0",
-    recs: (x, y) => [{ type: "rect", x, y, w: 60, h: 30, fill: "#20c020", stroke: "#e01010", sw: 0 }],
-    check: (img, x, y) => {
-      assertBox(inkBox(img, area(x, y), ink), [x, y, x + 60, y + 30], "box");
-      assert.equal(inkBox(img, area(x, y), near("#e01010", 120)), null, "no border drawn");
-    },
+    name: "rect, border colour with width 0 and no fill",
+    recs: (x, y) => [{ type: "rect", x, y, w: 60, h: 30, fill: null, stroke: "#e01010", sw: 0 }],
+    check: (img, x, y) => assert.equal(inkBox(img, area(x, y), ink), null, "no border drawn"),
   },
   {
     name: "rect, neither fill nor border",
@@ -250,6 +248,7 @@ describe("viewports built from pdf-lib pages agree with pdf.js", () => {
 
 describe("every type lands where the record says", { skip: TOOLS }, () => {
   let written;
+  let renders;
   before(async () => {
     JPEG = await jpegBytes(30, 15, [20, 160, 60]);
     const src = await boxesPdf(drawOriginal, (p) => viewportFromPage(p));
@@ -260,6 +259,7 @@ describe("every type lands where the record says", { skip: TOOLS }, () => {
       imgs: { png: { bytes: PNG, type: "png" }, jpg: { bytes: JPEG, type: "jpg" } },
     });
     written = res.bytes;
+    renders = renderPages(written);
     assert.equal(res.stat.n, 0);
   });
 
@@ -267,7 +267,7 @@ describe("every type lands where the record says", { skip: TOOLS }, () => {
 
   BOX_PAGES.forEach((spec, i) => {
     test(spec.name, () => {
-      const img = renderPage(written, i + 1);
+      const img = renders[i];
       for (const [k, c] of CASES.entries()) {
         const [x, y] = cellOrigin(k);
         try {
@@ -281,10 +281,11 @@ describe("every type lands where the record says", { skip: TOOLS }, () => {
   });
 
   test("the original words stay in the file under the cover; the typed text is found", () => {
-    for (let n = 1; n <= BOX_PAGES.length; n++) {
-      const text = pdftotext(written, n);
-      for (const w of ["HHH", "XXXX", "HH"]) assert.ok(text.includes(w), `page ${n}: ${w} in ${JSON.stringify(text)}`);
-    }
+    const pages = pdftotextPages(written);
+    assert.equal(pages.length, BOX_PAGES.length);
+    pages.forEach((text, i) => {
+      for (const w of ["HHH", "XXXX", "HH"]) assert.ok(text.includes(w), `page ${i + 1}: ${w} in ${JSON.stringify(text)}`);
+    });
   });
 
   test("each picture and each font is embedded once", () => {
@@ -323,7 +324,9 @@ describe("text", { skip: TOOLS }, () => {
     const { bytes, stat } = await writePdf({ bytes: src, annots });
     assert.equal(stat.n, 0);
     assertClean(bytes);
-    for (let n = 1; n <= BOX_PAGES.length; n++) assert.match(pdftotext(bytes, n), /Être à l’été — 25 €/, `page ${n}`);
+    const pages = pdftotextPages(bytes);
+    assert.equal(pages.length, BOX_PAGES.length);
+    pages.forEach((text, i) => assert.match(text, /Être à l’été — 25 €/, `page ${i + 1}`));
   });
 
   test("blank lines write no text operator and keep their slot; a tab is four spaces", async () => {
@@ -400,6 +403,73 @@ describe("text", { skip: TOOLS }, () => {
 });
 
 describe("pictures", { skip: TOOLS }, () => {
+  const half = (left, right) => (x) => (x < 20 ? left : right);
+  // Each drawn at 80 × 40 over a black square on a page turned a quarter with an offset crop box;
+  // `at` lists [fraction across, fraction down, colour seen].
+  const cases = [
+    { name: "RGB", png: pngImage(40, 20, half([230, 20, 20], [20, 40, 230])), at: [[0.25, 0.5, "#e61414"], [0.75, 0.5, "#1428e6"]] },
+    {
+      name: "RGBA, right half transparent",
+      png: pngImage(40, 20, half([230, 20, 20, 255], [20, 200, 20, 0]), { channels: 4 }),
+      at: [[0.25, 0.5, "#e61414"], [0.75, 0.5, "#000000"]],
+    },
+    {
+      name: "RGBA, half see-through",
+      png: pngImage(40, 20, () => [255, 255, 255, 128], { channels: 4 }),
+      at: [[0.5, 0.5, "#808080"]],
+    },
+    { name: "RGBA, all opaque", png: pngImage(40, 20, () => [20, 40, 230, 255], { channels: 4 }), at: [[0.5, 0.5, "#1428e6"]] },
+    { name: "grey", png: pngImage(40, 20, half([60], [200]), { channels: 1 }), at: [[0.25, 0.5, "#3c3c3c"], [0.75, 0.5, "#c8c8c8"]] },
+    {
+      name: "grey and alpha",
+      png: pngImage(40, 20, half([200, 255], [255, 0]), { channels: 2 }),
+      at: [[0.25, 0.5, "#c8c8c8"], [0.75, 0.5, "#000000"]],
+    },
+    {
+      name: "palette (through pdf-lib)",
+      png: pngImage(40, 20, half([0], [1]), { palette: [[230, 20, 20], [20, 40, 230]] }),
+      at: [[0.25, 0.5, "#e61414"], [0.75, 0.5, "#1428e6"]],
+    },
+  ];
+
+  test("every kind of PNG shows its colours and its transparency", async () => {
+    const n = 6; // offset crop box, rotation 90
+    const annots = cases.flatMap((c, i) => {
+      const [x, y] = [10 + (i % 3) * 100, 10 + Math.floor(i / 3) * 60];
+      return [
+        { id: `b${i}`, type: "rect", n, x, y, w: 80, h: 40, fill: "#000000" },
+        { id: `i${i}`, type: "image", n, x, y, w: 80, h: 40, img: `p${i}` },
+      ];
+    });
+    const imgs = Object.fromEntries(cases.map((c, i) => [`p${i}`, { bytes: c.png, type: "png" }]));
+    const { bytes } = await writePdf({ bytes: await boxesPdf(), annots, imgs });
+    assertClean(bytes);
+    const img = renderPages(bytes)[n - 1];
+    cases.forEach((c, i) => {
+      const [x, y] = [10 + (i % 3) * 100, 10 + Math.floor(i / 3) * 60];
+      for (const [fx, fy, hex] of c.at) {
+        const got = pixelAt(img, x + fx * 80, y + fy * 40);
+        assert.ok(near(hex, 30)(got), `${c.name} at (${fx}, ${fy}): ${got} instead of ${hex}`);
+      }
+    });
+  });
+
+  test("a damaged PNG rejects the build", async () => {
+    const rgba = pngImage(40, 20, () => [1, 2, 3, 4], { channels: 4 });
+    const indexed = pngImage(40, 20, () => [0], { palette: [[1, 2, 3]] });
+    const cases = [
+      ["cut inside its image data", rgba.slice(0, rgba.length - 30)],
+      ["cut inside its image data, palette", indexed.slice(0, indexed.length - 30)],
+      ["no end chunk", rgba.slice(0, rgba.length - 12)],
+      ["a signature and nothing else", new Uint8Array([0x89, 0x50, 0x4e, 0x47, 1, 2, 3])],
+      ["image data that does not inflate", (() => { const b = rgba.slice(); b.fill(7, 41, 60); return b; })()],
+    ];
+    for (const [what, bytes] of cases) {
+      const annots = [{ id: "i", type: "image", n: 1, x: 0, y: 0, w: 9, h: 9, img: "k" }];
+      await assert.rejects(writePdf({ bytes: await plainPdf(), annots, imgs: { k: { bytes, type: "png" } } }), (e) => e.step === "images", what);
+    }
+  });
+
   test("one object per picture however often it is drawn; a missing entry is skipped and listed", async () => {
     const jpg = await jpegBytes(30, 15, [20, 160, 60]);
     const src = await boxesPdf();
@@ -449,8 +519,9 @@ describe("form values", { skip: TOOLS }, () => {
     assert.equal(v[FORM.combo], "u:Belgique");
     assert.equal(v[FORM.comboCoded], "u:BE", "the export value, not the text shown");
     assert.deepEqual(v[FORM.list], ["u:anglais", "u:allemand"]);
-    assert.match(pdftotext(bytes), /Dupont — Zoé/);
-    assert.equal(pdftotext(bytes).match(/Belgique/g)?.length, 2, "both combo boxes show the option's text");
+    const [text] = pdftotextPages(bytes);
+    assert.match(text, /Dupont — Zoé/);
+    assert.equal(text.match(/Belgique/g)?.length, 2, "both combo boxes show the option's text");
   });
 
   test("an unchecked box and an empty text clear them", async () => {
@@ -581,5 +652,27 @@ describe("font keys", () => {
     assert.equal(baseFraction(0, 10), 0.94);
     assert.equal(baseFraction(95, 25), 0.95);
     assert.equal(baseOff("helv", false, false), 0.94); // Node has no canvas
+  });
+
+  test("baseline fraction: measured once per key and style, again after the registry changes", () => {
+    const asked = [];
+    setFontMeasure((font) => {
+      asked.push(font);
+      return font.includes("ufam-big") ? { ascent: 100, descent: 20 } : { ascent: 90, descent: 22 };
+    });
+    try {
+      assert.equal(baseOff("u:Big", true, false), 0.94);
+      assert.equal(baseOff("u:Big", true, false), 0.94);
+      assert.deepEqual(asked, ['bold 100px Helvetica, Arial, "Liberation Sans", sans-serif']);
+      setFamilyLookup((fam) => (fam === "Big" ? "ufam-big" : null)); // the registry learnt the family
+      assert.equal(baseOff("u:Big", true, false), 1);
+      assert.equal(baseOff("u:Big", false, true), 1);
+      assert.equal(asked.length, 3);
+      assert.match(asked[2], /^italic 100px ufam-big, Helvetica/);
+    } finally {
+      setFamilyLookup(null);
+      setFontMeasure(null);
+      clearBaseOff();
+    }
   });
 });
