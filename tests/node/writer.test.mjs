@@ -22,6 +22,7 @@ import {
   jpegBytes,
   oddBoxesPdf,
   plainPdf,
+  sharedResourcesPdf,
   pngBytes,
   pngImage,
 } from "../fixtures/writer/pdfs.mjs";
@@ -570,6 +571,24 @@ describe("failures and hooks", () => {
     for (const [step, input] of cases) {
       await assert.rejects(writePdf(input), (e) => e.step === step && /\S : \S/.test(e.message), step);
     }
+  });
+
+  test("pages that shared one resource dictionary each get only their own names", async () => {
+    const kinds = ["helv", "times", "cour"];
+    const annots = kinds.map((kind, i) => textRec("Bonjour", { id: `t${i}`, n: i + 1, kind }));
+    const { bytes } = await writePdf({ bytes: await sharedResourcesPdf(), annots });
+    assertClean(bytes);
+    const doc = await PDFLib.PDFDocument.load(bytes);
+    const fontNames = doc.getPages().map((p) => {
+      const fonts = p.node.Resources().lookup(PDFLib.PDFName.of("Font"), PDFLib.PDFDict);
+      return fonts.keys().map((k) => doc.context.lookup(fonts.get(k)).get(PDFLib.PDFName.of("BaseFont")).toString());
+    });
+    assert.deepEqual(fontNames, [
+      ["/Helvetica", "/Helvetica"],
+      ["/Helvetica", "/Times-Roman"],
+      ["/Helvetica", "/Courier"],
+    ]);
+    assert.deepEqual(pdftotextPages(bytes).map((t) => t.trim()), ["Bonjour", "Bonjour", "Bonjour"]);
   });
 
   test("annotations on a page that is gone are skipped and listed", async () => {
