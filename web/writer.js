@@ -410,7 +410,7 @@ async function drawImageRecord(a, pg, b) {
 
 // Content streams shorter than this are stored as they are: starting a compressor costs more than
 // the bytes it would save.
-const PACK_MIN = +(globalThis.process?.env?.PACK_MIN ?? 8192);
+const PACK_MIN = 8192;
 
 /** Adds the page's gathered operators as one more content stream. */
 function flushPage(pg, b) {
@@ -731,7 +731,8 @@ async function writePdf(input) {
 
   let doc;
   try {
-    doc = await lib.PDFDocument.load(new Uint8Array(input.bytes));
+    const src = input.bytes instanceof Uint8Array ? input.bytes : new Uint8Array(input.bytes);
+    doc = await lib.PDFDocument.load(src.slice()); // a copy: the document's bytes stay as loaded
   } catch (e) {
     throw stepError("load", e);
   }
@@ -762,7 +763,7 @@ async function writePdf(input) {
   const pageOf = (n) => {
     if (pageCtx.has(n)) return pageCtx.get(n);
     const page = Number.isInteger(n) ? pages[n - 1] : undefined;
-    let vp = page ? (input.viewports ? input.viewports[n - 1] : viewportFromPage(page, lib)) : undefined;
+    const vp = page ? (input.viewports ? input.viewports[n - 1] : viewportFromPage(page, lib)) : undefined;
     const pg = page && vp ? { page, vp, index: n - 1, rot: rotationOf(vp), k: unitScale(vp), ops: [], names: new Map(), res: null } : null;
     pageCtx.set(n, pg);
     return pg;
