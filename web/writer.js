@@ -249,11 +249,17 @@ function pdfRect(vp, x, y, w, h) {
   return [Math.min(ax, bx), Math.min(ay, by), Math.max(ax, bx), Math.max(ay, by)];
 }
 
-/** PDF units per page unit (1 unless the page has a user unit, or the viewport a scale). */
-function unitScale(vp) {
-  const [x0, y0] = vp.convertToPdfPoint(0, 0);
+/** The viewport's map to PDF space as [a, b, c, d, e, f]: (x, y) → (a·x + c·y + e, b·x + d·y + f). */
+function pdfMatrix(vp) {
+  const [e, f] = vp.convertToPdfPoint(0, 0);
   const [x1, y1] = vp.convertToPdfPoint(1, 0);
-  return Math.hypot(x1 - x0, y1 - y0) || 1;
+  const [x2, y2] = vp.convertToPdfPoint(0, 1);
+  return [x1 - e, y1 - f, x2 - e, y2 - f, e, f];
+}
+
+/** PDF units per page unit (1 unless the page has a user unit, or the viewport a scale). */
+function unitScale(m) {
+  return Math.hypot(m[0], m[1]) || 1;
 }
 
 /** The viewport's rotation as one of 0, 90, 180, 270. */
@@ -379,10 +385,18 @@ function drawPenRecord(a, pg) {
   const pts = Array.isArray(a.pts) ? a.pts : [];
   if (!pts.length) return;
   const w = finite(a.w) && a.w > 0 ? a.w * pg.k : pg.k;
-  const path = pts.map((p) => toPdf(pg.vp, p?.[0], p?.[1]));
-  if (path.length === 1) path.push([path[0][0] + DOT_DX, path[0][1]]);
-  const segs = path.map(([x, y], i) => `${num(x)} ${num(y)} ${i ? "l" : "m"}`).join(" ");
-  pg.ops.push(`q ${rgbOps(a.color, "RG")} ${num(w)} w 1 J 1 j ${segs} S Q`);
+  const [ma, mb, mc, md, me, mf] = pg.m; // strokes have many points: the matrix, not a call per point
+  let path = "";
+  for (let i = 0; i < pts.length; i++) {
+    const x = pts[i]?.[0];
+    const y = pts[i]?.[1];
+    path += `${num(ma * x + mc * y + me)} ${num(mb * x + md * y + mf)} ${i ? "l" : "m"} `;
+  }
+  if (pts.length === 1) {
+    const [x, y] = pts[0];
+    path += `${num(ma * x + mc * y + me + DOT_DX)} ${num(mb * x + md * y + mf)} l `;
+  }
+  pg.ops.push(`q ${rgbOps(a.color, "RG")} ${num(w)} w 1 J 1 j ${path}S Q`);
 }
 
 /** An image record, its picture embedded once per key. Answers false when its entry is gone. */
@@ -411,15 +425,14 @@ async function drawImageRecord(a, pg, b) {
 // Content streams shorter than this are stored as they are: starting a compressor costs more than
 // the bytes it would save.
 const PACK_MIN = 8192;
+const ASCII = new TextEncoder();
 
 /** Adds the page's gathered operators as one more content stream. */
 function flushPage(pg, b) {
   if (!pg.ops.length) return;
   if (!pg.res) ownResources(pg.page, b.lib);
   pg.page.node.normalize(); // wraps the page's own content in q … Q, so a stray `cm` cannot move ours
-  const text = pg.ops.join("\n") + "\n";
-  const raw = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) raw[i] = text.charCodeAt(i);
+  const raw = ASCII.encode(pg.ops.join("\n") + "\n"); // operators, numbers, names and hex strings only
   const ctx = b.doc.context;
   const stream = raw.length >= PACK_MIN ? ctx.flateStream(raw) : b.lib.PDFRawStream.of(ctx.obj({ Length: raw.length }), raw);
   pg.page.node.addContentStream(ctx.register(stream));
@@ -444,11 +457,25 @@ async function inflate(bytes) {
 }
 
 const PNG_SIG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+
+const CRC_TABLE = new Int32Array(256).map((_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c;
+});
+
+/** CRC-32 of a PNG chunk's type and data. */
+function crc32(bytes) {
+  let c = -1;
+  for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 255] ^ (c >>> 8);
+  return (c ^ -1) >>> 0;
+}
 const PNG_CHANNELS = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }; // by colour type
 
 /**
- * The header and joined image data of a PNG file. Throws when the file is not a whole PNG: pdf-lib's
- * decoder loops forever on a chunk that runs past the end, and quietly draws a cut one.
+ * The header and joined image data of a PNG file. Throws when the file is not a whole, intact PNG
+ * (structure and checksums): pdf-lib's decoder loops forever on a chunk that runs past the end, and
+ * quietly draws a cut one.
  */
 function readPng(bytes) {
   const bad = (why) => new Error(`PNG illisible (${why})`);
@@ -464,6 +491,7 @@ function readPng(bytes) {
     if (p + 12 + len > bytes.length) throw bad("fin du fichier");
     const type = String.fromCharCode(...bytes.subarray(p + 4, p + 8));
     const data = bytes.subarray(p + 8, p + 8 + len);
+    if (crc32(bytes.subarray(p + 4, p + 8 + len)) !== dv.getUint32(p + 8 + len)) throw bad(`somme de contrôle ${type}`);
     if (type === "IHDR" && len >= 13) {
       head = { w: dv.getUint32(p + 8), h: dv.getUint32(p + 12), depth: data[8], ctype: data[9], interlace: data[12] };
     } else if (type === "IDAT") idat.push(data);
@@ -525,14 +553,23 @@ function imageStream(lib, ctx, dict, data) {
 }
 
 /**
- * A picture as an image XObject; answers its reference. A PNG must be whole (its image data
- * inflates to the size its header gives). 8-bit grey or RGB PNGs keep their compressed data as it
- * is; with an alpha channel they are split into colour and soft mask with the platform's own
- * compressor. JPEGs and every other PNG go through pdf-lib.
+ * A picture as an image XObject; answers its reference. A PNG must be intact (`readPng`); 8-bit
+ * grey or RGB ones keep their compressed data as it is. The others must also inflate to the size
+ * their header gives: with an alpha channel they are split into colour and soft mask with the
+ * platform's own compressor, every other kind goes through pdf-lib, as JPEGs do.
  */
 async function embedPicture(doc, entry, lib) {
   if (entry.type === "jpg") return (await doc.embedJpg(entry.bytes)).ref;
   const png = readPng(entry.bytes);
+  const { w, h, channels } = png;
+  const plain8 = png.depth === 8 && png.interlace === 0 && !png.extra && png.ctype !== 3;
+  const ctx = doc.context;
+  const colors = channels >= 3 ? 3 : 1;
+  const space = colors === 3 ? "DeviceRGB" : "DeviceGray";
+  if (plain8 && channels === colors) {
+    const parms = ctx.obj({ Predictor: 15, Colors: colors, BitsPerComponent: 8, Columns: w });
+    return imageStream(lib, ctx, { Width: w, Height: h, ColorSpace: space, BitsPerComponent: 8, Filter: "FlateDecode", DecodeParms: parms }, png.idat);
+  }
   if (!hasStreams()) return (await doc.embedPng(entry.bytes)).ref;
   let raw;
   try {
@@ -541,15 +578,7 @@ async function embedPicture(doc, entry, lib) {
     raw = null;
   }
   if (!raw || raw.length !== pngDataSize(png)) throw new Error("PNG illisible (données de l'image)");
-  const { w, h, channels } = png;
-  if (png.depth !== 8 || png.interlace !== 0 || png.extra || png.ctype === 3) return (await doc.embedPng(entry.bytes)).ref;
-  const ctx = doc.context;
-  const colors = channels >= 3 ? 3 : 1;
-  const space = colors === 3 ? "DeviceRGB" : "DeviceGray";
-  if (channels === colors) {
-    const parms = ctx.obj({ Predictor: 15, Colors: colors, BitsPerComponent: 8, Columns: w });
-    return imageStream(lib, ctx, { Width: w, Height: h, ColorSpace: space, BitsPerComponent: 8, Filter: "FlateDecode", DecodeParms: parms }, png.idat);
-  }
+  if (!plain8) return (await doc.embedPng(entry.bytes)).ref;
   const px = unfilter(raw, w, h, channels);
   const color = new Uint8Array(w * h * colors);
   const alpha = new Uint8Array(w * h);
@@ -764,7 +793,11 @@ async function writePdf(input) {
     if (pageCtx.has(n)) return pageCtx.get(n);
     const page = Number.isInteger(n) ? pages[n - 1] : undefined;
     const vp = page ? (input.viewports ? input.viewports[n - 1] : viewportFromPage(page, lib)) : undefined;
-    const pg = page && vp ? { page, vp, index: n - 1, rot: rotationOf(vp), k: unitScale(vp), ops: [], names: new Map(), res: null } : null;
+    const pg = page && vp ? { page, vp, index: n - 1, rot: rotationOf(vp), ops: [], names: new Map(), res: null } : null;
+    if (pg) {
+      pg.m = pdfMatrix(vp);
+      pg.k = unitScale(pg.m);
+    }
     pageCtx.set(n, pg);
     return pg;
   };

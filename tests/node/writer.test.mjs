@@ -463,7 +463,8 @@ describe("pictures", { skip: TOOLS }, () => {
       ["cut inside its image data, palette", indexed.slice(0, indexed.length - 30)],
       ["no end chunk", rgba.slice(0, rgba.length - 12)],
       ["a signature and nothing else", new Uint8Array([0x89, 0x50, 0x4e, 0x47, 1, 2, 3])],
-      ["image data that does not inflate", (() => { const b = rgba.slice(); b.fill(7, 41, 60); return b; })()],
+      ["a damaged byte in its image data", (() => { const b = rgba.slice(); b[50] ^= 0x55; return b; })()],
+      ["a header that promises more rows than the data holds", pngImage(40, 21, () => [1, 2, 3, 4], { channels: 4, claimHeight: 22 })],
     ];
     for (const [what, bytes] of cases) {
       const annots = [{ id: "i", type: "image", n: 1, x: 0, y: 0, w: 9, h: 9, img: "k" }];
