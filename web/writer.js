@@ -272,11 +272,27 @@ function rotationOf(vp) {
 /* Page content: our operators for a page, gathered as text and written as one stream at the end    */
 /* ---------------------------------------------------------------------------------------------- */
 
-/** A number for a content stream: at most four decimals, never an exponent. */
+/**
+ * A number for a content stream: at most three decimals (a thousandth of a point), never an
+ * exponent. Built from integers: turning doubles into text is the writer's hottest spot.
+ */
 function num(v) {
   if (!Number.isFinite(v)) throw new Error("coordonnées invalides");
-  const r = Math.round(v * 1e4) / 1e4;
-  return r === 0 ? "0" : String(r);
+  const r = Math.round(v * 1000);
+  if (r === 0) return "0";
+  const a = r < 0 ? -r : r;
+  const whole = Math.floor(a / 1000);
+  let frac = a - whole * 1000;
+  let s = (r < 0 ? "-" : "") + whole;
+  if (frac) {
+    let digits = 3;
+    while (frac % 10 === 0) {
+      frac /= 10;
+      digits -= 1;
+    }
+    s += "." + String(frac).padStart(digits, "0");
+  }
+  return s;
 }
 
 function rgbOps(h, op) {
