@@ -2,8 +2,10 @@
 // the same bytes, in the same process, on a generated 300-page PDF carrying 2,000 annotations of
 // every drawn type and one picture used 50 times.
 //
-//   node bench/writer/bench.mjs [--runs N]
+//   node bench/writer/bench.mjs [--runs N] [--alpha]
 //
+// The picture is an RGB PNG, whose compressed data goes into the PDF as it is; with --alpha it has
+// an alpha channel, which has to be inflated and split into colour and mask.
 // Files go to build/bench-writer/. Times are medians of N runs (default 5) after one warm-up run of
 // each, the two alternating. Then the written file goes to the outside tools: `qpdf --check`,
 // `pdfimages -list` (the picture must be one object) and `pdffonts` (each face one object).
@@ -11,7 +13,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import * as PDFLib from "pdf-lib";
-import { pngBytes } from "../../tests/fixtures/writer/pdfs.mjs";
+import { pngImage } from "../../tests/fixtures/writer/pdfs.mjs";
 import { pdffontsList, pdfimagesList, qpdfCheck } from "../../tests/fixtures/writer/tools.mjs";
 import { viewportFromPage, writePdf } from "../../web/writer.js";
 
@@ -22,6 +24,7 @@ const here = fileURLToPath(new URL(".", import.meta.url));
 const out = join(here, "..", "..", "build", "bench-writer");
 const runsArg = process.argv.indexOf("--runs");
 const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 5;
+const ALPHA = process.argv.includes("--alpha");
 
 const PAGES = 300;
 const ANNOTS = 2000;
@@ -50,13 +53,19 @@ async function makeInput() {
   return doc.save();
 }
 
-/** A 640 × 480 picture: gradients with a little noise, as a photo compresses. */
+/** A 640 × 480 picture: gradients with a little noise, as a photo compresses (RGB, or RGBA with a soft edge). */
 function makePicture() {
   const rnd = lcg(3);
-  return pngBytes(640, 480, (x, y) => {
-    const n = Math.floor(rnd() * 16);
-    return [Math.floor((x * 239) / 640) + n, Math.floor((y * 239) / 480) + n, 120 + n];
-  });
+  return pngImage(
+    640,
+    480,
+    (x, y) => {
+      const n = Math.floor(rnd() * 16);
+      const rgb = [Math.floor((x * 239) / 640) + n, Math.floor((y * 239) / 480) + n, 120 + n];
+      return ALPHA ? [...rgb, Math.min(255, x)] : rgb;
+    },
+    { channels: ALPHA ? 4 : 3 },
+  );
 }
 
 const KINDS = ["helv", "times", "cour"];
@@ -144,7 +153,7 @@ async function main() {
   for (const a of annots) counts[a.type === "hl" ? `hl/${a.mode}` : a.type] = (counts[a.type === "hl" ? `hl/${a.mode}` : a.type] || 0) + 1;
 
   console.log(`Node ${process.version}, ${RUNS} runs, medians`);
-  console.log(`input: ${PAGES} pages, ${(input.length / 1e6).toFixed(2)} MB; picture ${(picture.length / 1e3).toFixed(0)} kB PNG`);
+  console.log(`input: ${PAGES} pages, ${(input.length / 1e6).toFixed(2)} MB; picture 640 × 480 ${ALPHA ? "RGBA" : "RGB"} PNG, ${(picture.length / 1e3).toFixed(0)} kB`);
   console.log(`annotations: ${annots.length} (${Object.entries(counts).map(([k, v]) => `${k} ${v}`).join(", ")})`);
   console.log(`output: ${(written.length / 1e6).toFixed(2)} MB`);
   console.log(`                           wall ms (runs)              CPU ms (runs)`);
@@ -154,15 +163,18 @@ async function main() {
 
   const check = qpdfCheck(written);
   console.log(`qpdf --check: ${check.ok ? "clean" : "NOT CLEAN\n" + check.out}`);
-  const images = pdfimagesList(written);
+  const list = pdfimagesList(written);
+  const images = list.filter((r) => r.type === "image");
   const imageObjects = new Set(images.map((r) => r.object));
-  console.log(`pdfimages -list: ${images.length} uses, ${imageObjects.size} image object(s)`);
+  const masks = new Set(list.filter((r) => r.type === "smask").map((r) => r.object));
+  console.log(`pdfimages -list: ${images.length} uses, ${imageObjects.size} image object(s), ${masks.size} soft mask object(s)`);
   const before = countBy(pdffontsList(input).map((f) => f.name));
   const after = countBy(pdffontsList(written).map((f) => f.name));
   const added = Object.entries(after).map(([name, k]) => [name, k - (before[name] || 0)]).filter(([, k]) => k > 0);
   const twice = added.filter(([, k]) => k > 1);
   console.log(`pdffonts: ${added.length} faces added, ${twice.length ? `embedded more than once: ${twice.join(" ")}` : "each once"}`);
-  if (!check.ok || imageObjects.size !== 1 || images.length !== PICTURE_USES || twice.length) process.exitCode = 1;
+  const masksOk = masks.size === (ALPHA ? 1 : 0);
+  if (!check.ok || imageObjects.size !== 1 || images.length !== PICTURE_USES || !masksOk || twice.length) process.exitCode = 1;
 }
 
 function countBy(xs) {
