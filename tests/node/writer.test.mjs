@@ -266,8 +266,8 @@ describe("every type lands where the record says", { skip: TOOLS }, () => {
 
   test("the file passes qpdf --check with no warning", () => assertClean(written));
 
-  BOX_PAGES.forEach((spec, i) => {
-    test(spec.name, () => {
+  BOX_PAGES.forEach((layout, i) => {
+    test(layout.name, () => {
       const img = renders[i];
       for (const [k, c] of CASES.entries()) {
         const [x, y] = cellOrigin(k);
