@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/percent.h"
+
 namespace ondrafel::mail {
 
 static std::string lower(std::string_view s) {
@@ -39,21 +41,6 @@ static bool cleanText(std::string_view s) {
   return true;
 }
 
-static std::optional<std::string> percentDecoded(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
-        !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
-      return std::nullopt;
-    out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
-    i += 2;
-  }
-  return out;
-}
 
 static bool hasHost(std::string_view rest) {
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
@@ -72,7 +59,7 @@ static bool asksForAttachment(std::string_view mailto) {
   while (true) {
     size_t amp = query.find('&');
     std::string_view param = query.substr(0, amp);
-    auto name = percentDecoded(param.substr(0, param.find('=')));
+    auto name = percentDecode(param.substr(0, param.find('=')));
     // A name that cannot be decoded cannot be told apart from "attach": refused.
     if (!name) return true;
     std::string n = lower(*name);

@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "common/percent.h"
 #include "platform/platform.h"
 #include "server/handlers.h"
 #include "storage/dirs.h"
@@ -48,27 +49,6 @@ void fonts(AppCtx& ctx, const httplib::Request&, httplib::Response& res, const h
   http::sendJson(res, list);
 }
 
-// One more round of percent-decoding; nullopt when a '%' is not followed by two hexadecimal digits.
-static std::optional<std::string> percentDecoded(const std::string& s) {
-  auto hex = [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c))
-               ? c - '0'
-               : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
-  };
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
-        !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
-      return std::nullopt;
-    out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-    i += 2;
-  }
-  return out;
-}
 
 static void getFont(AppCtx& ctx, const std::string& name, httplib::Response& res) {
   for (const auto& dir : ctx.dirs.fontDirs) {
@@ -113,7 +93,7 @@ static void deleteFont(AppCtx& ctx, const std::string& name, httplib::Response& 
 }
 
 void fontFile(AppCtx& ctx, const httplib::Request& req, httplib::Response& res, const http::Body& body) {
-  auto decoded = percentDecoded(req.path.substr(std::string_view("/api/fonts/").size()));
+  auto decoded = percentDecode(req.path.substr(std::string_view("/api/fonts/").size()));
   std::string name = storage::safeName(decoded ? *decoded : std::string());
   if (name.empty()) return http::sendError(res, 400, "bad name");
   if (req.method == "GET") return getFont(ctx, name, res);

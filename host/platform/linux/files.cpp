@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/linux/fd_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,15 +102,7 @@ Status writeFileReplacing(const fs::path& path, std::string_view bytes, unsigned
     ::unlink(tmpl.c_str());
     return ioError(target.string(), e);
   };
-  size_t off = 0;
-  while (off < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    off += static_cast<size_t>(n);
-  }
+  if (int e = writeAll(fd, bytes)) return fail(e);
   if (::fchmod(fd, mode) != 0) return fail(errno);
   if (::fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "platform/linux/fd_io.h"
 
 namespace ondrafel::platform {
 
@@ -42,15 +43,7 @@ Status writeNewFile(const fs::path& path, std::string_view bytes, unsigned mode)
     ::unlink(path.c_str());
     return ioError(path, e);
   };
-  size_t off = 0;
-  while (off < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    off += static_cast<size_t>(n);
-  }
+  if (int e = writeAll(fd, bytes)) return fail(e);
   if (::close(fd) != 0) {
     int e = errno;
     ::unlink(path.c_str());

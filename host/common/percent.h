@@ -1,0 +1,14 @@
+// Percent-decoding of URL parts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ondrafel {
+
+// One round of percent-decoding ('+' stays '+'); nullopt when a '%' is not followed by two
+// hexadecimal digits.
+std::optional<std::string> percentDecode(std::string_view s);
+
+}  // namespace ondrafel
