@@ -19,11 +19,11 @@ import { CORPUS, openPdf, pageText } from "../fixtures/text/pdfjs-node.mjs";
 const close = (a, b, eps = 1e-6) => assert.ok(Math.abs(a - b) <= eps, `${a} ≠ ${b}`);
 const strs = (groups) => groups.map((g) => g.str);
 
-// Groups of page `n` of a PDF (bytes or path), with the page's fonts filled in.
-async function groupsOf(src, n = 1) {
+// Groups of page `n` of a PDF (bytes or path), with the page's fonts filled in unless `fonts` is false.
+async function groupsOf(src, n = 1, withFonts = true) {
   const pdf = await openPdf(src);
   try {
-    const t = await pageText(pdf.doc, n, { fonts: true });
+    const t = await pageText(pdf.doc, n, { fonts: withFonts });
     const groups = groupText(t.content, t.vt);
     const fonts = fillGroupFonts(groups, (id) => fontFacts(t.fontObj(id), t.content.styles[id]?.fontFamily));
     return { groups, fonts, width: t.width, height: t.height };
@@ -103,7 +103,7 @@ describe("groups from pdf.js text content", () => {
   });
 
   test("a two-column paper: no group crosses the gutter; an italic word splits its line", async () => {
-    const { groups } = await groupsOf(join(CORPUS, "pdfjs-tracemonkey.pdf"));
+    const { groups } = await groupsOf(join(CORPUS, "pdfjs-tracemonkey.pdf"), 1, false);
     assert.equal(groups[0].str, "Trace-based Just-in-Time Type Specialization for Dynamic");
     close(groups[0].size, 17.9328);
     const body = groups.filter((g) => g.y > 340 && g.y < 730);
