@@ -6,6 +6,11 @@ const APP_VER = "v67";
 /** The product's web site, which holds "privacy.html" and "support.html". */
 const SITE_URL = "https://ondrafel.example/";
 
+/** What a rewritten text really changes in the saved file: users deciding what to share must know. */
+const EDIT_NOTE =
+  "Un texte modifié est masqué sous un cache et réécrit par-dessus : l’ancien texte reste présent " +
+  "dans le fichier enregistré (copie, recherche, extraction). Pour l’effacer vraiment, ne partagez pas ce fichier.";
+
 // Each component as its own licence file states it.
 const COMPONENTS = [
   {
@@ -108,6 +113,7 @@ function showAbout() {
   box.append(close, head, el("p", "lead", "Lire et modifier un PDF. Rien n’est envoyé : tout reste sur votre appareil."));
   const links = el("p", "links");
   links.append(link("Politique de confidentialité", "privacy.html"), link("Aide et contact", "support.html"));
+  box.append(el("p", "note", EDIT_NOTE));
   box.append(links, el("h2", null, "Licences / Open-source licenses"));
   for (const c of COMPONENTS) {
     const item = el("section", "lic");
