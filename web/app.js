@@ -1,6 +1,6 @@
 // The page script: starts the interface once pdf.js is ready (the document loads this last).
 import { initInput } from "./input.js";
-import { initLoader } from "./loader.js";
+import { initOpening } from "./opening.js";
 import { initRender } from "./render.js";
 import { initShell } from "./shell.js";
 import { initTabs } from "./tabs.js";
@@ -9,4 +9,4 @@ initShell();
 initTabs();
 initRender();
 initInput();
-initLoader();
+initOpening();

@@ -1,6 +1,6 @@
 // Pointer input outside the buttons. For now: files dropped on the document area.
 import { addImageFile } from "./images.js";
-import { isPdfFile, tryOpen } from "./loader.js";
+import { isPdfFile, tryOpen } from "./opening.js";
 import { $ } from "./util.js";
 
 /** What a drop of `files` does: every PDF opens (other files are ignored), else pictures are placed. */

@@ -1,24 +1,20 @@
-// Loading documents: every way a file comes in, the password dialog, the repair of damaged files,
-// the scan test, the heartbeat that brings files handed over by the launcher, and the warning
-// before the window closes with unsaved changes.
+// Loading bytes into the active document: pdf.js with its password dialog, the repair of damaged
+// files, lifting the file's own links and notes, the page records, and the scan test.
 import { renderAllAnnots } from "./annots.js";
 import { askPw } from "./dialogs.js";
 import { freshHist } from "./history.js";
-import { hostFile, hostHeartbeat, hostPickOpen, hostStash, isDesktop } from "./hostapi.js";
 import { isLiftFailure, liftAnnots } from "./links.js";
 import { destroyPdf, openPdf } from "./pdfdoc.js";
 import { serial } from "./queue.js";
-import { pushRecent } from "./recent.js";
 import { buildPages, buildThumbs, fitWidthValue, goto, setZoom } from "./render.js";
+import { salvagePdf } from "./salvage.js";
 import { runSearch } from "./search.js";
 import { sigScan } from "./sign.js";
 import { S, resetPageFlags } from "./state.js";
 import { syncUi } from "./sync.js";
-import { attachTab, detachTab, renderTabs, showEmpty } from "./tabs.js";
+import { showEmpty } from "./tabs.js";
 import { busy, toast, toastLater } from "./ui.js";
-import { $, uid } from "./util.js";
 
-const HEARTBEAT_MS = 2000;
 const LOADING = "Chargement…";
 const NOT_PDF = "Impossible d'ouvrir ce fichier : est-il bien un PDF valide ?";
 const DAMAGED = "Ce PDF est endommagé ou incomplet : seules les pages lisibles ont été récupérées.";
@@ -28,16 +24,6 @@ const LIFT_UNREADABLE =
   "Les liens ou commentaires existants de ce PDF ne peuvent pas être modifiés (structure du fichier non lisible).";
 
 // ---- Pure pieces -------------------------------------------------------------------------------
-
-/** The document name of a file: its name without a final ".pdf" (any case), or "document". */
-function docName(fileName) {
-  return String(fileName ?? "").replace(/\.pdf$/i, "") || "document";
-}
-
-/** A file counts as a PDF by its type ("…pdf") or its name ("….pdf"), in any case. */
-function isPdfFile(file) {
-  return /pdf$/i.test(file?.type || "") || /\.pdf$/i.test(file?.name || "");
-}
 
 /** What the user reads when a load fails: `{msg, ms}`. */
 function loadErrorMessage(e) {
@@ -63,51 +49,6 @@ function scanPages(count) {
 /** A document looks scanned when its sampled pages hold fewer than 15 characters each on average. */
 function looksScanned(chars, pagesTaken) {
   return chars < 15 * pagesTaken;
-}
-
-function latin1(bytes) {
-  let text = "";
-  for (let i = 0; i < bytes.length; i += 32768) {
-    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
-  }
-  return text;
-}
-
-/**
- * Rebuilds a minimal catalogue and page tree for a file cut short, from the page objects still in
- * it, in file order; leaves the cross-reference table to pdf.js's own rebuild. Answers
- * `{bytes, count}`, or null when no page object is left.
- */
-function salvagePdf(bytes) {
-  const text = latin1(bytes);
-  const heads = [];
-  const headRe = /(\d+)[\0\t\n\f\r ]+(\d+)[\0\t\n\f\r ]+obj\b/g;
-  for (let m; (m = headRe.exec(text)); ) heads.push({ num: Number(m[1]), start: m.index, end: m.index + m[0].length });
-  if (!heads.length) return null;
-  const maxN = Math.max(...heads.map((h) => h.num));
-  const last = text.lastIndexOf("endobj");
-  const keep = last > 0 ? last + "endobj".length : bytes.length;
-  const pages = [];
-  heads.forEach((h, i) => {
-    // A page whose object starts after the last "endobj" was being written when the file ended: it
-    // is cut away below, and a page tree naming it would make the whole document fail.
-    if (last > 0 && h.start > last) return;
-    const bodyEnd = i + 1 < heads.length ? heads[i + 1].start : text.length;
-    const head = text.slice(h.end, Math.min(bodyEnd, h.end + 1500));
-    if (/\/Type[\0\t\n\f\r ]*\/Page(?![A-Za-z])/.test(head)) pages.push(h.num);
-  });
-  if (!pages.length) return null;
-  const cat = maxN + 1;
-  const tree = maxN + 2;
-  const tail =
-    "\n" +
-    `${cat} 0 obj\n<</Type/Catalog/Pages ${tree} 0 R>>\nendobj\n` +
-    `${tree} 0 obj\n<</Type/Pages/Kids[${pages.map((n) => n + " 0 R").join(" ")}]/Count ${pages.length}>>\nendobj\n` +
-    `trailer\n<</Root ${cat} 0 R/Size ${maxN + 3}>>\nstartxref\n0\n%%EOF\n`;
-  const out = new Uint8Array(keep + tail.length);
-  out.set(bytes.subarray(0, keep));
-  for (let i = 0; i < tail.length; i++) out[keep + i] = tail.charCodeAt(i);
-  return { bytes: out, count: pages.length };
 }
 
 // ---- Loading bytes -----------------------------------------------------------------------------
@@ -225,6 +166,7 @@ function showDocument(keepPage) {
   if (S.q) runSearch(S.q);
 }
 
+/** `loadBytes` without the queue, for steps that already run inside a queued task. */
 async function loadBytesNow(bytes, name, keepPage, keepAnnots) {
   busy(true, LOADING);
   let doc = null;
@@ -285,191 +227,4 @@ async function detectScanned(pdf) {
   }
 }
 
-// ---- Opening files -----------------------------------------------------------------------------
-
-/** A file that the host holds: its bytes are fetched when the load reaches it. */
-function hostFileLike(token, name) {
-  return { name: String(name ?? ""), type: "application/pdf", arrayBuffer: async () => (await hostFile(token)).buffer };
-}
-
-function bytesFileLike(name, bytes) {
-  return { name: String(name ?? ""), type: "application/pdf", arrayBuffer: async () => bytes.buffer };
-}
-
-async function openFileNow(file, handle, noStash) {
-  let bytes;
-  try {
-    bytes = new Uint8Array(await file.arrayBuffer());
-  } catch (e) {
-    console.error(e);
-    toast("Impossible d'ouvrir ce fichier.");
-    return false;
-  }
-  const prev = S.tabs[S.ti] || null;
-  if (prev) detachTab();
-  const ok = await loadBytesNow(bytes, docName(file.name));
-  const at = prev ? S.tabs.indexOf(prev) : -1;
-  if (ok) {
-    const tab = { id: uid(), snap: null };
-    if (at >= 0) S.tabs.splice(at + 1, 0, tab);
-    else S.tabs.push(tab);
-    S.ti = S.tabs.indexOf(tab);
-    if (typeof handle === "string") {
-      S.fileToken = handle;
-      S.fileHandle = null;
-    } else {
-      S.fileHandle = handle || null;
-      S.fileToken = null;
-    }
-    pushRecent({ name: file.name, handle: S.fileHandle });
-    if (isDesktop() && !handle && !noStash) hostStash(file.name, bytes).catch((e) => console.warn(e));
-  } else if (at >= 0) {
-    attachTab(at);
-  } else if (S.ti < 0) {
-    showEmpty(S.tabs.length === 0);
-  }
-  renderTabs();
-  syncUi();
-  return ok;
-}
-
-/** Opens a file in a new tab after the active one; `handle` is where a plain save writes back. */
-function openFile(file, handle, noStash) {
-  return serial(() => openFileNow(file, handle, noStash));
-}
-
-/** Checks that the file is a PDF, then opens it. */
-function tryOpen(file, handle) {
-  if (!isPdfFile(file)) {
-    toast("Ce fichier n'est pas un PDF.");
-    return Promise.resolve(false);
-  }
-  return openFile(file, handle);
-}
-
-/** The Open dialog: the host's in the desktop application, else the browser's picker or the file input. */
-async function pickAndOpen() {
-  if (isDesktop()) {
-    let r;
-    try {
-      r = await hostPickOpen();
-    } catch (e) {
-      // No system dialog here (no display, no dialog program): the page's own input does the job.
-      console.warn(e);
-      $("#fPdf").click();
-      return;
-    }
-    if (r?.cancelled) return;
-    if (!r?.token) {
-      toast("Impossible d'ouvrir ce fichier.");
-      return;
-    }
-    await tryOpen(hostFileLike(r.token, r.name), r.token);
-    return;
-  }
-  if (typeof window.showOpenFilePicker === "function") {
-    let handles;
-    try {
-      handles = await window.showOpenFilePicker({
-        multiple: true,
-        types: [{ description: "Document PDF", accept: { "application/pdf": [".pdf"] } }],
-      });
-    } catch (e) {
-      if (e?.name === "AbortError") return;
-      console.warn(e);
-      handles = null;
-    }
-    if (handles) {
-      for (const h of handles) {
-        try {
-          tryOpen(await h.getFile(), h);
-        } catch (e) {
-          console.error(e);
-          toast("Impossible d'ouvrir ce fichier.");
-        }
-      }
-      return;
-    }
-  }
-  $("#fPdf").click();
-}
-
-/** Reopens an entry of the recent list. */
-async function openRecentEntry(entry) {
-  if (isDesktop()) {
-    if (!entry.token) {
-      toast("Fichier introuvable : il a peut-être été déplacé ou supprimé.", 4500);
-      return;
-    }
-    let bytes;
-    try {
-      bytes = await hostFile(entry.token);
-    } catch (e) {
-      console.error(e);
-      toast("Impossible de rouvrir ce fichier.", 4500);
-      return;
-    }
-    // A stored copy of a dropped file is not the user's own file: no save-back, no second copy.
-    if (entry.copy) await openFile(bytesFileLike(entry.name, bytes), null, true);
-    else await tryOpen(bytesFileLike(entry.name, bytes), entry.token);
-    return;
-  }
-  const h = entry.handle;
-  if (!h) {
-    toast("Utilisez « Parcourir… » pour rouvrir ce fichier.");
-    return;
-  }
-  try {
-    let p = await h.queryPermission({ mode: "read" });
-    if (p !== "granted") p = await h.requestPermission({ mode: "read" });
-    if (p !== "granted") {
-      toast("Autorisation refusée pour ce fichier.");
-      return;
-    }
-    await tryOpen(await h.getFile(), h);
-  } catch (e) {
-    console.error(e);
-    toast("Impossible de rouvrir ce fichier : il a peut-être été déplacé ou supprimé.", 4500);
-  }
-}
-
-// ---- Wiring ------------------------------------------------------------------------------------
-
-async function poll(clientId) {
-  let files;
-  try {
-    files = await hostHeartbeat(clientId);
-  } catch {
-    return; // the next poll comes regardless
-  }
-  for (const f of files) {
-    if (f && typeof f.token === "string") tryOpen(hostFileLike(f.token, f.name), f.token);
-  }
-}
-
-function hasUnsaved() {
-  return S.dirty || (isDesktop() && S.tabs.some((t) => t.snap?.dirty));
-}
-
-function initLoader() {
-  const input = $("#fPdf");
-  input.addEventListener("change", () => {
-    for (const f of Array.from(input.files)) tryOpen(f);
-    input.value = "";
-  });
-  window.addEventListener("beforeunload", (e) => {
-    if (!hasUnsaved()) return;
-    e.preventDefault();
-    e.returnValue = "";
-  });
-  if (isDesktop()) {
-    const clientId = Math.random().toString(36).slice(2);
-    poll(clientId);
-    setInterval(() => poll(clientId), HEARTBEAT_MS);
-  }
-}
-
-export {
-  docName, isPdfFile, loadErrorMessage, scanPages, looksScanned, salvagePdf, loadBytes, detectScanned,
-  openFile, tryOpen, pickAndOpen, openRecentEntry, initLoader,
-};
+export { loadErrorMessage, scanPages, looksScanned, loadBytes, loadBytesNow, detectScanned };

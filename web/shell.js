@@ -8,7 +8,7 @@ import { openFontsDialog } from "./fonts.js";
 import { hostTitle, isDesktop } from "./hostapi.js";
 import { fillIcons, iconSvg, LOGO_SVG } from "./icons.js";
 import { openImgMenu } from "./images.js";
-import { pickAndOpen, openRecentEntry } from "./loader.js";
+import { openRecentEntry, pickAndOpen } from "./opening.js";
 import { emailPdf } from "./mail.js";
 import { closeAllPops, closePop, initMenus, isOpen, openPop, registerPop } from "./menus.js";
 import { fillOcrSelects, runOcr } from "./ocr.js";

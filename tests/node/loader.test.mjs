@@ -4,7 +4,9 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { plainPdf, truncated, wholePages } from "../fixtures/loading/fixtures.mjs";
 import { dropPlan } from "../../web/input.js";
-import { docName, isPdfFile, loadErrorMessage, looksScanned, salvagePdf, scanPages } from "../../web/loader.js";
+import { loadErrorMessage, looksScanned, scanPages } from "../../web/loader.js";
+import { docName, isPdfFile } from "../../web/opening.js";
+import { salvagePdf } from "../../web/salvage.js";
 import { makeQueue } from "../../web/queue.js";
 
 // pdf.js's legacy build needs this in Node 20.
