@@ -9,7 +9,7 @@ const SITE_URL = "https://ondrafel.example/";
 /** What a rewritten text really changes in the saved file: users deciding what to share must know. */
 const EDIT_NOTE =
   "Un texte modifié est masqué sous un cache et réécrit par-dessus : l’ancien texte reste présent " +
-  "dans le fichier enregistré (copie, recherche, extraction). Pour l’effacer vraiment, ne partagez pas ce fichier.";
+  "dans le fichier enregistré (copie, recherche, extraction) : ne comptez pas sur une modification pour cacher une information.";
 
 // Each component as its own licence file states it.
 const COMPONENTS = [

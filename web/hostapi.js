@@ -63,6 +63,11 @@ function hostStash(name, bytes) {
   return post("api/stash?name=" + encodeURIComponent(name), bytes);
 }
 
+/** Writes `bytes` over the file the host opened under `token`; rejects with a HostError when it could not. */
+async function hostSavePath(token, bytes) {
+  await post("api/savepath?token=" + encodeURIComponent(token), bytes);
+}
+
 /** Puts the title on the window; answers and failures are ignored. */
 function hostTitle(text) {
   post("api/title", text).catch(() => {});
@@ -74,4 +79,14 @@ function hostTheme(mode, bg, fg) {
   post("api/theme?" + q, "").catch(() => {});
 }
 
-export { isDesktop, hostHeartbeat, hostFile, hostPickOpen, hostRecent, hostStash, hostTitle, hostTheme };
+export {
+  isDesktop,
+  hostHeartbeat,
+  hostFile,
+  hostPickOpen,
+  hostRecent,
+  hostSavePath,
+  hostStash,
+  hostTitle,
+  hostTheme,
+};

@@ -15,10 +15,13 @@ export const HOST_BIN = process.env.ONDRAFEL_BIN || path.join(ROOT, "build/ondra
 
 // Starts `ondrafel --nobrowser --port=0` with a private data folder; resolves once it printed its
 // address. `stop()` ends it and removes the folder.
-export async function startHost({ args = [], env = {} } = {}) {
+// `fileSizeLimit` (bytes) starts it under `prlimit --fsize`, as on a full disk.
+export async function startHost({ args = [], env = {}, fileSizeLimit = 0 } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "ondrafel-e2e-"));
   const dataDir = path.join(dir, "data");
-  const proc = spawn(HOST_BIN, ["--nobrowser", "--port=0", ...args], {
+  const argv = [HOST_BIN, "--nobrowser", "--port=0", ...args];
+  if (fileSizeLimit > 0) argv.unshift("prlimit", `--fsize=${fileSizeLimit}`, "--");
+  const proc = spawn(argv[0], argv.slice(1), {
     env: { ...process.env, ONDRAFEL_DATA: dataDir, ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
