@@ -1,22 +1,36 @@
-// Pages and thumbnails of the active document in pane 1: a plain first version that shows every
-// page element, renders the pages near the view, follows the current page and zooms.
+// Pages and thumbnails of the active document in pane 1: the page list scaled by `--z`, lazy
+// rendering of the pages within one view height of the visible part, sharp re-renders after a zoom,
+// the current page, and the thumbnail column with its selection and drag reordering.
 import { bindLayers } from "./annots.js";
 import { buildLinkLayer } from "./fields.js";
+import { iconSvg } from "./icons.js";
+import { pageOp } from "./pageops.js";
 import { S } from "./state.js";
 import { syncUi } from "./sync.js";
-import { ZSTEPS, $, clamp, el } from "./util.js";
-
-const ZMIN = 0.5;
-const ZMAX = 4;
-const THUMB_W = 118;
+import { buildTextLayer } from "./textlayer.js";
+import { ZSTEPS, $, el } from "./util.js";
+import {
+  GOTO_MARGIN, RERENDER_DELAY_MS, THUMB_W, anchoredScroll, canvasSize, clampZoom, currentPage,
+  fitPageZoom, fitWidthZoom, isNearView, pageNumber, renderScale, thumbBox, thumbScale, wheelZoom,
+  zoomAnchor, zoomStep,
+} from "./viewmath.js";
 
 let zoomTimer = 0;
+let pageWatch = null;
+let tops = null; // top edges of the page elements, in scroll coordinates; null when stale
+const live = new Set(); // pages holding a picture or a text layer: the only ones a release can concern
+
 let thumbQueue = [];
 let thumbPumping = false;
 let thumbWatch = null;
+let thAnchor = 0; // anchor of shift-clicks in the thumbnail column, shared by all documents
 
 function viewer() {
   return $("#viewer");
+}
+
+function dpr() {
+  return window.devicePixelRatio || 1;
 }
 
 function showZoom() {
@@ -24,97 +38,162 @@ function showZoom() {
   $("#zLbl").textContent = Math.round(S.zoom * 100) + " %";
 }
 
-/** Builds pane 1's page list for `S.pages`. */
+// ---- page list ----------------------------------------------------------------------------------
+
+function pageTops() {
+  if (tops && tops.length === S.pages.length) return tops;
+  const t = S.pages.map((pg) => (pg.el ? pg.el.offsetTop : 0));
+  // A list not laid out yet (hidden area) reads all zeros: measure again next time.
+  if (t.length < 2 || t[t.length - 1] > 0) tops = t;
+  return t;
+}
+
+function pageTop(pg) {
+  return pageTops()[pg.n - 1] ?? 0;
+}
+
+function makePageEl(pg) {
+  const page = el("div", "page");
+  page.dataset.n = pg.n;
+  page.style.setProperty("--w", pg.w);
+  page.style.setProperty("--h", pg.h);
+  const cv = el("canvas", "cv");
+  cv.width = 0;
+  cv.height = 0;
+  const tl = el("div", "tl");
+  const ll = el("div", "ll");
+  const al = el("div", "al");
+  page.append(cv, tl, ll, al);
+  Object.assign(pg, { el: page, cv, tl, ll, al, rendered: false, busy: false, task: null, tlBuilt: false, tlBusy: false });
+  return page;
+}
+
+/** Builds pane 1's page list for `S.pages`; pages render as they come within one view height of the view. */
 function buildPages() {
+  pageWatch?.disconnect();
   const list = $("#pages");
   list.textContent = "";
+  live.clear();
+  tops = null;
   S.gen += 1;
   showZoom();
+  pageWatch = new IntersectionObserver(
+    (entries) => {
+      for (const en of entries) {
+        const pg = S.pages[Number(en.target.dataset.n) - 1];
+        if (!pg || pg.el !== en.target) continue;
+        if (en.isIntersecting) renderPage(pg);
+        else releasePage(pg);
+      }
+    },
+    { root: viewer(), rootMargin: "100% 0px" },
+  );
+  const frag = document.createDocumentFragment();
+  for (const pg of S.pages) frag.append(makePageEl(pg));
+  list.append(frag);
   for (const pg of S.pages) {
-    const page = el("div", "page");
-    page.dataset.n = pg.n;
-    page.style.setProperty("--w", pg.w);
-    page.style.setProperty("--h", pg.h);
-    const cv = el("canvas", "cv");
-    const tl = el("div", "tl");
-    const ll = el("div", "ll");
-    const al = el("div", "al");
-    page.append(cv, tl, ll, al);
-    Object.assign(pg, { el: page, cv, tl, ll, al, rendered: false });
     bindLayers(pg);
     buildLinkLayer(pg, 1);
-    list.append(page);
+    pageWatch.observe(pg.el);
   }
 }
 
 /** True when the page element overlaps the document area extended by one area height above and below. */
 function nearViewport(pg) {
-  if (!pg.el) return false;
-  const v = viewer().getBoundingClientRect();
-  const r = pg.el.getBoundingClientRect();
-  return r.bottom >= v.top - v.height && r.top <= v.bottom + v.height;
+  if (!pg.el?.isConnected) return false;
+  const v = viewer();
+  const top = pageTop(pg);
+  return isNearView(top, top + pg.el.offsetHeight, v.scrollTop, v.clientHeight);
 }
 
-function renderScale(pg) {
-  let s = S.zoom * Math.min(window.devicePixelRatio || 1, 2);
-  const px = pg.w * pg.h * s * s;
-  if (px > 16e6) s *= Math.sqrt(16e6 / px);
-  return s;
-}
+// ---- rendering ----------------------------------------------------------------------------------
 
-async function renderPage(pg) {
-  if (pg.rendered || pg.busy || !pg.el) return;
+/** Renders a page near the view at the current zoom; its visible canvas keeps the old picture until the new one lands. */
+function renderPage(pg) {
+  if (pg.rendered || !pg.el) return Promise.resolve();
+  if (pg.busy) return pg.rp || Promise.resolve();
   pg.busy = true;
   const gen = S.gen;
-  try {
-    const viewport = pg.proxy.getViewport({ scale: renderScale(pg) });
-    const canvas = document.createElement("canvas");
-    canvas.width = Math.max(1, Math.floor(viewport.width));
-    canvas.height = Math.max(1, Math.floor(viewport.height));
-    const ctx = canvas.getContext("2d", { alpha: false });
-    ctx.fillStyle = "#fff";
-    ctx.fillRect(0, 0, canvas.width, canvas.height);
-    pg.task = pg.proxy.render({ canvas, canvasContext: ctx, viewport });
-    await pg.task.promise;
-    if (gen === S.gen) {
-      pg.cv.width = canvas.width;
-      pg.cv.height = canvas.height;
-      pg.cv.getContext("2d").drawImage(canvas, 0, 0);
+  pg.rp = (async () => {
+    try {
+      const viewport = pg.proxy.getViewport({ scale: renderScale(pg.w, pg.h, S.zoom, dpr()) });
+      const size = canvasSize(viewport.width, viewport.height);
+      const off = document.createElement("canvas");
+      off.width = size.width;
+      off.height = size.height;
+      const ctx = off.getContext("2d", { alpha: false });
+      ctx.fillStyle = "#fff";
+      ctx.fillRect(0, 0, off.width, off.height);
+      pg.task = pg.proxy.render({ canvas: off, canvasContext: ctx, viewport });
+      await pg.task.promise;
+      if (gen !== S.gen || !pg.el) return;
+      pg.cv.width = off.width;
+      pg.cv.height = off.height;
+      pg.cv.getContext("2d", { alpha: false }).drawImage(off, 0, 0);
+      off.width = off.height = 0;
       pg.rendered = true;
+      live.add(pg);
+      buildTextLayer(pg);
+    } catch (e) {
+      if (e?.name !== "RenderingCancelledException") console.error(e);
+    } finally {
+      pg.busy = false;
+      pg.task = null;
+      pg.rp = null;
+      if (gen !== S.gen) renderVisible();
     }
-  } catch (e) {
-    if (e?.name !== "RenderingCancelledException") console.error(e);
-  } finally {
-    pg.busy = false;
-    pg.task = null;
-    if (gen !== S.gen) renderVisible();
-  }
+  })();
+  return pg.rp;
 }
 
-/** Frees a page's picture. */
+/** Frees a page's picture and text layer. */
 function releasePage(pg) {
   try {
     pg.task?.cancel();
   } catch {
-    // already finished
+    // a task that already ended cannot be cancelled
   }
-  if (!pg.rendered) return;
-  pg.cv.width = 0;
-  pg.cv.height = 0;
+  if (!pg.rendered && !pg.tlBuilt && !(pg.cv && pg.cv.width)) return;
+  if (pg.cv) pg.cv.width = pg.cv.height = 0;
   pg.rendered = false;
+  pg.tl?.replaceChildren();
+  pg.tlBuilt = false;
+  live.delete(pg);
 }
 
-/** Renders every page near the view and frees the others. */
-function renderVisible() {
-  for (const pg of S.pages) {
-    if (nearViewport(pg)) renderPage(pg);
-    else if (pg.rendered) releasePage(pg);
+/** The indexes of the pages near the view (binary search over the page tops). */
+function nearRange() {
+  const v = viewer();
+  const t = pageTops();
+  const from = v.scrollTop - v.clientHeight;
+  const to = v.scrollTop + 2 * v.clientHeight;
+  let lo = 0;
+  let hi = t.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (t[mid] + S.pages[mid].el.offsetHeight > from) hi = mid;
+    else lo = mid + 1;
   }
+  const near = [];
+  for (let i = lo; i < t.length && t[i] < to; i++) near.push(i);
+  return near;
 }
 
-/** Renders the page now if needed and waits for it. */
+/** Renders every page near the view and frees the rendered pages that are no longer near it. */
+function renderVisible() {
+  if (!S.pages.length || !S.pages[0].el?.isConnected) return;
+  const near = new Set(nearRange().map((i) => S.pages[i]));
+  for (const pg of [...live]) if (!near.has(pg)) releasePage(pg);
+  for (const pg of near) renderPage(pg);
+}
+
+/**
+ * Renders page `pg` now if it is not, and waits until it is: the one way for other modules to get
+ * a page with its picture (and then its text layer). Answers whether the page is rendered.
+ */
 async function ensureRendered(pg) {
-  await renderPage(pg);
+  for (let i = 0; i < 3 && pg.el && !pg.rendered; i++) await renderPage(pg);
+  return !!pg.rendered;
 }
 
 /** Marks every page stale and renders the ones near the view again at the current zoom. */
@@ -131,47 +210,46 @@ function rerender() {
   renderVisible();
 }
 
-function pageTop(pg) {
-  const v = viewer();
-  return pg.el.getBoundingClientRect().top - v.getBoundingClientRect().top + v.scrollTop;
-}
+// ---- zoom ---------------------------------------------------------------------------------------
 
 /** Sets pane 1's zoom; keeps the view on the same spot of the current page unless `noAnchor`. */
 function setZoom(z, noAnchor, free) {
-  z = clamp(Number(z) || 1, free ? 0.05 : ZMIN, ZMAX);
+  z = clampZoom(Number(z), !!free);
   const v = viewer();
   const pg = S.pages[S.cur - 1];
-  const anchor = !noAnchor && pg?.el ? (v.scrollTop - pageTop(pg)) / pg.el.offsetHeight : null;
+  const anchor = !noAnchor && pg?.el ? zoomAnchor(pageTop(pg), pg.el.offsetHeight, v.scrollTop) : null;
   S.zoom = z;
   showZoom();
-  if (anchor !== null) v.scrollTop = pageTop(pg) + anchor * pg.el.offsetHeight;
+  tops = null;
+  if (anchor !== null) v.scrollTop = anchoredScroll(pageTop(pg), pg.el.offsetHeight, anchor);
   clearTimeout(zoomTimer);
-  zoomTimer = setTimeout(rerender, 140);
+  zoomTimer = setTimeout(rerender, RERENDER_DELAY_MS);
   syncUi();
 }
 
 /** One zoom step up (dir > 0) or down. */
 function stepZoom(dir) {
-  const z = S.zoom;
-  const next = dir > 0 ? (ZSTEPS.find((s) => s > z * 1.02) ?? ZMAX) : ([...ZSTEPS].reverse().find((s) => s < z / 1.02) ?? 0.1);
-  setZoom(next);
+  setZoom(zoomStep(S.zoom, dir, ZSTEPS));
 }
 
-/** The zoom at which `pg` fills the width of the document area, at most `cap`. */
-function fitWidthValue(pg, cap = ZMAX, ve = viewer()) {
-  const gutter = window.innerWidth <= 700 ? 18 : 36;
-  return clamp((ve.clientWidth - gutter) / pg.w, 0.05, cap);
+/** The zoom at which `pg` fills the width of the document area `ve`, at most `cap`. */
+function fitWidthValue(pg, cap, ve = viewer()) {
+  return fitWidthZoom(pg.w, ve.clientWidth, window.innerWidth, cap);
 }
 
 /** Fits the current page whole into pane 1. */
 function fitPage() {
   const pg = S.pages[S.cur - 1] || S.pages[0];
   if (!pg) return;
-  setZoom(Math.min(fitWidthValue(pg), (viewer().clientHeight - 30) / pg.h), false, true);
+  const v = viewer();
+  setZoom(fitPageZoom(pg.w, pg.h, v.clientWidth, v.clientHeight, window.innerWidth), false, true);
 }
 
+// ---- current page -------------------------------------------------------------------------------
+
 function markThumbCur(n) {
-  for (const pg of S.pages) pg.th?.classList.toggle("cur", pg.n === n);
+  $("#thumbs .th.cur")?.classList.remove("cur");
+  S.pages[n - 1]?.th?.classList.add("cur");
 }
 
 /** Shows `n` as the current page in the page box and on its thumbnail, touching nothing else. */
@@ -199,40 +277,51 @@ function setCur(n) {
 /** Shows page `n` (rounded, 1 when not a number, within the document). */
 function goto(n) {
   if (!S.pages.length) return;
-  let p = Math.round(Number(n));
-  if (!Number.isFinite(p) || p === 0) p = 1;
-  p = clamp(p, 1, S.pages.length);
+  const p = pageNumber(n, S.pages.length);
   const pg = S.pages[p - 1];
-  if (pg.el) viewer().scrollTop = pageTop(pg) - 12;
+  if (pg.el) viewer().scrollTop = pageTop(pg) - GOTO_MARGIN;
   setCur(p);
   renderVisible();
 }
 
 /** After a scroll: the current page is the last one starting above 35 % of the view's height. */
 function followScroll() {
-  if (!S.pages.length || !S.pages[0].el) return;
+  if (!S.pages.length || !S.pages[0].el?.isConnected) return;
   const v = viewer();
-  const line = v.scrollTop + v.clientHeight * 0.35;
-  let lo = 0;
-  let hi = S.pages.length - 1;
-  while (lo < hi) {
-    const mid = (lo + hi + 1) >> 1;
-    if (pageTop(S.pages[mid]) <= line) lo = mid;
-    else hi = mid - 1;
-  }
-  if (lo + 1 !== S.cur) setCur(lo + 1);
+  const n = currentPage(pageTops(), v.scrollTop, v.clientHeight);
+  if (n !== S.cur) setCur(n);
 }
+
+// ---- thumbnails ---------------------------------------------------------------------------------
 
 /** The selected pages as 0-based indexes in ascending order, or the current page alone. */
 function selIdx() {
-  const sel = [...S.thSel].filter((i) => i >= 0 && i < S.pages.length).sort((a, b) => a - b);
+  const sel = [...S.thSel].filter((i) => Number.isInteger(i) && i >= 0 && i < S.pages.length).sort((a, b) => a - b);
   return sel.length ? sel : [S.cur - 1];
 }
 
+/** Marks the selected thumbnails. */
 function paintThumbSel() {
-  for (const pg of S.pages) pg.th?.classList.toggle("sel", S.thSel.has(pg.n - 1));
+  for (const th of document.querySelectorAll("#thumbs .th.sel")) th.classList.remove("sel");
+  for (const i of S.thSel) S.pages[i]?.th?.classList.add("sel");
 }
 
+function thumbCanvas(pg) {
+  const viewport = pg.proxy.getViewport({ scale: thumbScale(pg.w, dpr()) });
+  const size = canvasSize(viewport.width, viewport.height);
+  const canvas = el("canvas", "thBox");
+  canvas.width = size.width;
+  canvas.height = size.height;
+  const box = thumbBox(pg.w, pg.h);
+  canvas.style.width = box.width + "px";
+  canvas.style.height = box.height + "px";
+  const ctx = canvas.getContext("2d", { alpha: false });
+  ctx.fillStyle = "#fff";
+  ctx.fillRect(0, 0, canvas.width, canvas.height);
+  return { canvas, task: pg.proxy.render({ canvas, canvasContext: ctx, viewport }) };
+}
+
+/** Renders the queued thumbnails strictly one after another; a failure keeps the white placeholder. */
 async function pumpThumbs() {
   if (thumbPumping) return;
   thumbPumping = true;
@@ -240,21 +329,12 @@ async function pumpThumbs() {
     while (thumbQueue.length) {
       const pg = thumbQueue.shift();
       if (!pg.th || pg.thDone) continue;
+      const th = pg.th;
       try {
-        const scale = (THUMB_W * Math.min(window.devicePixelRatio || 1, 2)) / pg.w;
-        const viewport = pg.proxy.getViewport({ scale });
-        const canvas = document.createElement("canvas");
-        canvas.width = Math.max(1, Math.floor(viewport.width));
-        canvas.height = Math.max(1, Math.floor(viewport.height));
-        const ctx = canvas.getContext("2d", { alpha: false });
-        ctx.fillStyle = "#fff";
-        ctx.fillRect(0, 0, canvas.width, canvas.height);
-        await pg.proxy.render({ canvas, canvasContext: ctx, viewport }).promise;
-        if (!pg.th?.isConnected) continue;
-        canvas.className = "thBox";
-        canvas.style.width = THUMB_W + "px";
-        canvas.style.height = Math.round((THUMB_W * pg.h) / pg.w) + "px";
-        pg.th.querySelector(".thBox").replaceWith(canvas);
+        const { canvas, task } = thumbCanvas(pg);
+        await task.promise;
+        if (pg.th !== th || !th.isConnected) continue;
+        th.querySelector(".thBox").replaceWith(canvas);
         pg.thDone = true;
       } catch (e) {
         console.warn(e);
@@ -263,6 +343,35 @@ async function pumpThumbs() {
   } finally {
     thumbPumping = false;
   }
+}
+
+const TH_ACTIONS = [
+  ["up", "up", "Monter"],
+  ["down", "down", "Descendre"],
+  ["rotr", "rotr", "Pivoter"],
+  ["del", "trash", "Supprimer"],
+];
+
+let thTemplate = null;
+
+// One thumbnail cloned from a template: a thousand pages cost a thousand clones, not a thousand builds.
+function thumbTemplate() {
+  if (thTemplate) return thTemplate;
+  const th = el("div", "th");
+  th.draggable = true;
+  const acts = el("div", "thActs");
+  for (const [act, icon, label] of TH_ACTIONS) {
+    const b = el("button", "thAct");
+    b.type = "button";
+    b.dataset.act = act;
+    b.title = label;
+    b.setAttribute("aria-label", label);
+    b.innerHTML = iconSvg(icon);
+    acts.append(b);
+  }
+  th.append(el("div", "thBox"), el("div", "thNum"), acts);
+  thTemplate = th;
+  return th;
 }
 
 /** Builds the thumbnail column; thumbnails render one at a time as they come near its visible part. */
@@ -286,19 +395,22 @@ function buildThumbs() {
     },
     { root: col, rootMargin: "300px 0px" },
   );
+  const tpl = thumbTemplate();
+  const frag = document.createDocumentFragment();
   for (const pg of S.pages) {
-    const th = el("div", "th");
-    th.draggable = true;
+    const th = tpl.cloneNode(true);
     th.dataset.n = pg.n;
-    const box = el("div", "thBox");
-    box.style.width = THUMB_W + "px";
-    box.style.height = Math.round((THUMB_W * pg.h) / pg.w) + "px";
-    th.append(box, el("div", "thNum", String(pg.n)));
+    const box = thumbBox(pg.w, pg.h);
+    th.firstChild.style.cssText = `width:${box.width}px;height:${box.height}px`;
+    th.children[1].textContent = String(pg.n);
     pg.th = th;
     pg.thDone = false;
-    col.append(th);
-    thumbWatch.observe(th);
+    frag.append(th);
   }
+  col.append(frag);
+  for (const pg of S.pages) thumbWatch.observe(pg.th);
+  paintThumbSel();
+  markThumbCur(S.cur);
 }
 
 function toggleThumbs() {
@@ -308,29 +420,114 @@ function toggleThumbs() {
   $("#bThumbs").classList.toggle("on", S.thumbsOpen);
 }
 
+/** A click in the thumbnail column: actions, shift and Ctrl selection, or going to the page. */
+function thClick(e) {
+  const th = e.target.closest(".th");
+  if (!th) return;
+  const col = $("#thumbs");
+  col.focus({ preventScroll: true });
+  const i = Number(th.dataset.n) - 1;
+  const act = e.target.closest(".thAct")?.dataset.act;
+  if (act) {
+    if (!S.thSel.has(i)) S.thSel = new Set([i]);
+    paintThumbSel();
+    pageOp(act, selIdx());
+  } else if (e.shiftKey) {
+    const [a, b] = thAnchor <= i ? [thAnchor, i] : [i, thAnchor];
+    S.thSel = new Set(Array.from({ length: b - a + 1 }, (_, k) => a + k));
+  } else if (e.ctrlKey || e.metaKey) {
+    const sel = new Set(S.thSel);
+    if (sel.has(i) && sel.size > 1) sel.delete(i);
+    else sel.add(i);
+    S.thSel = sel;
+    thAnchor = i;
+  } else {
+    S.thSel = new Set([i]);
+    thAnchor = i;
+    goto(i + 1);
+  }
+  paintThumbSel();
+  syncUi();
+}
+
+function clearDropMarks() {
+  for (const t of document.querySelectorAll("#thumbs .dropAbove, #thumbs .dropBelow, #thumbs .dragging")) {
+    t.classList.remove("dropAbove", "dropBelow", "dragging");
+  }
+}
+
+function isThumbDrag(e) {
+  return Array.from(e.dataTransfer?.types || []).includes("text/x-ondrafel-pages");
+}
+
+/** Drag reordering in the thumbnail column: the selected pages move to the gap shown by the line. */
+function bindThumbDrag(col) {
+  col.addEventListener("dragstart", (e) => {
+    const th = e.target.closest?.(".th");
+    if (!th) return;
+    const i = Number(th.dataset.n) - 1;
+    if (!S.thSel.has(i)) S.thSel = new Set([i]);
+    paintThumbSel();
+    e.dataTransfer.setData("text/plain", "pages");
+    e.dataTransfer.setData("text/x-ondrafel-pages", "pages");
+    e.dataTransfer.effectAllowed = "move";
+    for (const k of S.thSel) S.pages[k]?.th?.classList.add("dragging");
+  });
+  col.addEventListener("dragover", (e) => {
+    const th = e.target.closest?.(".th");
+    if (!th || !isThumbDrag(e)) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = "move";
+    const r = th.getBoundingClientRect();
+    const below = e.clientY > r.top + r.height / 2;
+    for (const t of col.querySelectorAll(".dropAbove, .dropBelow")) if (t !== th) t.classList.remove("dropAbove", "dropBelow");
+    th.classList.toggle("dropAbove", !below);
+    th.classList.toggle("dropBelow", below);
+  });
+  col.addEventListener("drop", (e) => {
+    const th = e.target.closest?.(".th");
+    if (!th || !isThumbDrag(e)) return;
+    e.preventDefault();
+    const gap = Number(th.dataset.n) - 1 + (th.classList.contains("dropBelow") ? 1 : 0);
+    clearDropMarks();
+    pageOp("move", selIdx(), gap);
+  });
+  col.addEventListener("dragend", clearDropMarks);
+}
+
+// ---- wiring -------------------------------------------------------------------------------------
+
 function initRender() {
+  const v = viewer();
   let queued = false;
-  viewer().addEventListener("scroll", () => {
+  v.addEventListener("scroll", () => {
     if (queued) return;
     queued = true;
     requestAnimationFrame(() => {
       queued = false;
       followScroll();
-      renderVisible();
     });
   });
-  $("#thumbs").addEventListener("click", (e) => {
-    const th = e.target.closest(".th");
-    if (!th) return;
-    const n = Number(th.dataset.n);
-    S.thSel = new Set([n - 1]);
-    goto(n);
+  v.addEventListener(
+    "wheel",
+    (e) => {
+      if (!(e.ctrlKey || e.metaKey) || !S.pages.length) return;
+      e.preventDefault();
+      setZoom(wheelZoom(S.zoom, e.deltaY));
+    },
+    { passive: false },
+  );
+  const col = $("#thumbs");
+  col.addEventListener("click", thClick);
+  bindThumbDrag(col);
+  window.addEventListener("resize", () => {
+    tops = null;
+    renderVisible();
   });
-  window.addEventListener("resize", () => renderVisible());
 }
 
 export {
   buildPages, buildThumbs, paintThumbSel, pumpThumbs, renderPage, renderVisible, releasePage, rerender,
   ensureRendered, nearViewport, setZoom, stepZoom, fitWidthValue, fitPage, goto, setCur, showCur, selIdx,
-  toggleThumbs, initRender,
+  toggleThumbs, initRender, thClick, THUMB_W,
 };

@@ -1,0 +1,114 @@
+// The text groups of a page record and the transparent text layer laid over its picture. The
+// grouping itself is pure (textgroups.js); this module fetches the text content once per page,
+// keeps the groups in the page record and lays the spans out in page units.
+import { cssFont } from "./fontkeys.js";
+import { paintMarks } from "./search.js";
+import { S } from "./state.js";
+import { corpusOf, fillGroupFonts, findEdit, fontFacts, groupText, kindFrom, spanPlacement } from "./textgroups.js";
+
+/**
+ * The text groups of a page, computed once: later calls, and calls made while the text content is
+ * on its way, share the same list. A page whose text cannot be read has no groups.
+ */
+function getGroups(pg) {
+  if (pg.groups) return Promise.resolve(pg.groups);
+  if (!pg.gp) {
+    pg.gp = pg.proxy
+      .getTextContent()
+      .then((content) => {
+        pg.styles = content.styles || {};
+        pg.groups = groupText(content, pg.vp1.transform);
+        return pg.groups;
+      })
+      .catch((e) => {
+        console.error(e);
+        pg.styles = {};
+        pg.groups = [];
+        return pg.groups;
+      })
+      .finally(() => {
+        pg.gp = null;
+      });
+  }
+  return pg.gp;
+}
+
+/** What is known of font `id` of the page: `{kind, bold, italic, name, known}`. */
+function fontInfo(pg, id) {
+  let font = null;
+  try {
+    const objs = pg.proxy?.commonObjs;
+    if (objs?.has(id)) font = objs.get(id);
+  } catch {
+    font = null;
+  }
+  return fontFacts(font, pg.styles?.[id]?.fontFamily);
+}
+
+/**
+ * Completes the font fields of the page's groups from its font objects, which pdf.js fills as the
+ * page renders: a page whose fonts were not all known yet is tried again on the next call.
+ */
+function fillFonts(pg) {
+  if (pg.fontsDone || !pg.groups) return;
+  const { complete } = fillGroupFonts(pg.groups, (id) => fontInfo(pg, id));
+  // Loading a supplied font that matches a parsed name belongs to the font registry, which hooks in here.
+  pg.fontsDone = complete;
+}
+
+let measureCtx = null;
+
+/** Natural width of `str` at font size 1 in the screen font of `kind`. */
+function natW(str, kind, bold, italic) {
+  if (!measureCtx) measureCtx = document.createElement("canvas").getContext("2d");
+  measureCtx.font = `${italic ? "italic " : ""}${bold ? "bold " : ""}100px ${cssFont(kind)}`;
+  return measureCtx.measureText(str).width / 100;
+}
+
+/** Places and sizes one span of the text layer over group `g`. */
+function setSpan(sp, g) {
+  sp.textContent = g.str;
+  sp.style.fontFamily = cssFont(g.kind);
+  sp.style.fontSize = g.size + "px";
+  sp.style.fontWeight = g.bold ? "bold" : "normal";
+  sp.style.fontStyle = g.italic ? "italic" : "normal";
+  sp.style.transform = spanPlacement(g, natW(g.str, g.kind, g.bold, g.italic)).transform;
+}
+
+/** Builds pane 1's text layer of a rendered page: one span per group, inserted at once. */
+async function buildTextLayer(pg) {
+  if (pg.tlBuilt || pg.tlBusy || !pg.tl) return;
+  pg.tlBusy = true;
+  try {
+    const groups = await getGroups(pg);
+    if (!pg.rendered || !pg.tl) return;
+    fillFonts(pg);
+    const frag = document.createDocumentFragment();
+    groups.forEach((g, i) => {
+      const sp = document.createElement("span");
+      sp.dataset.g = i;
+      setSpan(sp, g);
+      frag.append(sp);
+    });
+    pg.tl.replaceChildren(frag);
+    pg.tlBuilt = true;
+    // Links found in plain text hook in here once they exist.
+    paintMarks(pg);
+  } catch (e) {
+    console.error(e);
+  } finally {
+    pg.tlBusy = false;
+  }
+}
+
+/** The edit annotation that currently replaces group `g` of the page, or null. */
+function editOf(pg, g) {
+  return findEdit(S.annots, pg.n, g);
+}
+
+/** The page's searchable text `{text, segs}`; its groups must have been computed (`getGroups`). */
+function pageCorpus(pg) {
+  return corpusOf(pg.groups || [], S.annots, pg.n);
+}
+
+export { buildTextLayer, editOf, fillFonts, fontInfo, getGroups, kindFrom, natW, pageCorpus, setSpan };
