@@ -40,17 +40,22 @@ const COMPONENTS = [
   },
   {
     name: "Fonts supplied with the application",
-    licence: "SIL Open Font License 1.1 (Open Sans and Roboto also Apache License 2.0; DejaVu under its own free licence)",
+    // As the licence files shipped beside the fonts (fonts/<prefix>-LICENSE.txt) state them.
+    licence:
+      "SIL Open Font License 1.1 (Liberation, Carlito, Caladea, Gelasio, Source Sans 3); Apache License 2.0 " +
+      "(Open Sans, Roboto); DejaVu under its own free licence",
     holder:
-      "Liberation: Copyright (c) 2012 Red Hat, Inc. · Carlito: Copyright (c) 2010-2013 by tyPoland Lukasz Dziedzic · " +
-      "Caladea: Copyright (c) 2012 Huerta Tipográfica · Open Sans: Copyright 2020 The Open Sans Project Authors · " +
-      "Roboto: Copyright 2011 The Roboto Project Authors · Source Sans 3: Copyright 2010-2020 Adobe · " +
-      "Gelasio: Copyright 2010-2012 The Gelasio Project Authors · DejaVu: Copyright (c) 2003 Bitstream, Inc., " +
+      "Liberation: Digitized data copyright (c) 2010 Google Corporation, Copyright (c) 2012 Red Hat, Inc. · " +
+      "Carlito: Copyright (c) 2010-2013 by tyPoland Lukasz Dziedzic · " +
+      "Caladea: Copyright 2012 Carolina Giovagnoli and Andres Torresi, Huerta Tipografia · " +
+      "Open Sans: Digitized data copyright (c) 2010-2011, Google Corporation · " +
+      "Roboto: Copyright 2015 Google Inc. · Source Sans 3: Copyright 2010-2024 Adobe · " +
+      "Gelasio: Copyright 2022 The Gelasio Project Authors · DejaVu: Copyright (c) 2003 by Bitstream, Inc., " +
       "DejaVu changes in the public domain",
     source:
       "https://github.com/liberationfonts · https://github.com/googlefonts/carlito · " +
-      "https://github.com/huertatipografica/Caladea · https://github.com/googlefonts/opensans · " +
-      "https://github.com/googlefonts/roboto · https://github.com/adobe-fonts/source-sans · " +
+      "https://github.com/huertatipografica/Caladea · https://www.opensans.com/ · " +
+      "https://github.com/google/roboto · https://github.com/adobe-fonts/source-sans · " +
       "https://github.com/SorkinType/Gelasio · https://dejavu-fonts.github.io",
     includes:
       "Subsets of these fonts are embedded in the PDF files you edit. The fonts are never sold on their own.",
