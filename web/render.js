@@ -159,6 +159,13 @@ function releasePage(pg) {
   pg.tl?.replaceChildren();
   pg.tlBuilt = false;
   live.delete(pg);
+  // pdf.js keeps a rendered page's drawing operations and pictures until told otherwise; it
+  // declines while a render (a thumbnail, a search) is still using them.
+  try {
+    pg.proxy?.cleanup();
+  } catch {
+    // a page of a destroyed document has nothing left to free
+  }
 }
 
 /** The indexes of the pages near the view (binary search over the page tops). */
@@ -321,6 +328,24 @@ function thumbCanvas(pg) {
   return { canvas, task: pg.proxy.render({ canvas, canvasContext: ctx, viewport }) };
 }
 
+function thumbPlaceholder(pg) {
+  const box = thumbBox(pg.w, pg.h);
+  const ph = el("div", "thBox");
+  ph.style.cssText = `width:${box.width}px;height:${box.height}px`;
+  return ph;
+}
+
+function releaseThumb(pg) {
+  thumbQueue = thumbQueue.filter((q) => q !== pg);
+  if (!pg.thDone || !pg.th) return;
+  const cv = pg.th.querySelector("canvas.thBox");
+  if (cv) {
+    cv.width = cv.height = 0;
+    cv.replaceWith(thumbPlaceholder(pg));
+  }
+  pg.thDone = false;
+}
+
 /** Renders the queued thumbnails strictly one after another; a failure keeps the white placeholder. */
 async function pumpThumbs() {
   if (thumbPumping) return;
@@ -328,12 +353,15 @@ async function pumpThumbs() {
   try {
     while (thumbQueue.length) {
       const pg = thumbQueue.shift();
-      if (!pg.th || pg.thDone) continue;
+      if (!pg.th || pg.thDone || !pg.thNear) continue;
       const th = pg.th;
       try {
         const { canvas, task } = thumbCanvas(pg);
         await task.promise;
-        if (pg.th !== th || !th.isConnected) continue;
+        if (pg.th !== th || !th.isConnected || !pg.thNear) {
+          canvas.width = canvas.height = 0;
+          continue;
+        }
         th.querySelector(".thBox").replaceWith(canvas);
         pg.thDone = true;
       } catch (e) {
@@ -383,13 +411,16 @@ function buildThumbs() {
   if (S.thumbsOpen === undefined) S.thumbsOpen = window.innerWidth > 700;
   col.hidden = !S.thumbsOpen;
   $("#bThumbs").classList.toggle("on", S.thumbsOpen);
+  // Thumbnails far from the column's visible part give their picture back, as pages do: a long
+  // document would otherwise end up holding a canvas for every page.
   thumbWatch = new IntersectionObserver(
     (entries) => {
       for (const en of entries) {
-        if (!en.isIntersecting) continue;
-        thumbWatch.unobserve(en.target);
         const pg = S.pages[Number(en.target.dataset.n) - 1];
-        if (pg) thumbQueue.push(pg);
+        if (!pg || pg.th !== en.target) continue;
+        pg.thNear = en.isIntersecting;
+        if (en.isIntersecting) thumbQueue.push(pg);
+        else releaseThumb(pg);
       }
       pumpThumbs();
     },
@@ -400,11 +431,11 @@ function buildThumbs() {
   for (const pg of S.pages) {
     const th = tpl.cloneNode(true);
     th.dataset.n = pg.n;
-    const box = thumbBox(pg.w, pg.h);
-    th.firstChild.style.cssText = `width:${box.width}px;height:${box.height}px`;
+    th.firstChild.replaceWith(thumbPlaceholder(pg));
     th.children[1].textContent = String(pg.n);
     pg.th = th;
     pg.thDone = false;
+    pg.thNear = false;
     frag.append(th);
   }
   col.append(frag);
