@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/percent.h"
 #include "platform/platform.h"
 
 namespace ondrafel::platform {
@@ -12,18 +13,7 @@ using namespace std::chrono_literals;
 
 // A file path as a file:// URL, every byte outside the unreserved set and '/' percent-encoded.
 static std::string fileUrl(const fs::path& path) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : fs::absolute(path).string()) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  return "file://" + percentEncode(fs::absolute(path).string(), "/");
 }
 
 // The mail program reads "key='value',key='value'" and has no escape for a quote or a comma inside

@@ -38,20 +38,6 @@ HostProcess& HostProcess::operator=(HostProcess&& o) noexcept {
   return *this;
 }
 
-std::string percentEncode(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 HostProcess::~HostProcess() {
   if (pid > 0 && running()) {

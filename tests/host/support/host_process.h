@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/percent.h"
+
 namespace testsupport {
 
 struct HostProcess {
@@ -41,8 +43,8 @@ struct HostLaunch {
 
 HostProcess startHost(const HostLaunch& launch);
 
-// Percent-encodes every byte outside the unreserved set, for query values.
-std::string percentEncode(const std::string& s);
+// Query values are encoded with the host's own percentEncode.
+using ondrafel::percentEncode;
 
 // A free loopback port at the time of the call.
 int freePort();
