@@ -51,9 +51,17 @@ function fontInfo(pg, id) {
  */
 function fillFonts(pg) {
   if (pg.fontsDone || !pg.groups) return;
-  const { complete } = fillGroupFonts(pg.groups, (id) => fontInfo(pg, id));
-  // Loading a supplied font that matches a parsed name belongs to the font registry, which hooks in here.
+  const { complete, fonts } = fillGroupFonts(pg.groups, (id) => fontInfo(pg, id));
+  // The font registry starts loading the free look-alike of every named font it meets.
+  for (const f of fonts.values()) if (f.known && f.name) fontSeen(f);
   pg.fontsDone = complete;
+}
+
+let fontSeen = () => {};
+
+/** Plugs in what happens when a page's named font becomes known: `fn({name, kind, bold, italic})`. */
+function setFontSeen(fn) {
+  fontSeen = typeof fn === "function" ? fn : () => {};
 }
 
 let measureCtx = null;
@@ -111,4 +119,4 @@ function pageCorpus(pg) {
   return corpusOf(pg.groups || [], S.annots, pg.n);
 }
 
-export { buildTextLayer, editOf, fillFonts, fontInfo, getGroups, kindFrom, natW, pageCorpus, setSpan };
+export { buildTextLayer, editOf, fillFonts, fontInfo, getGroups, kindFrom, natW, pageCorpus, setFontSeen, setSpan };
