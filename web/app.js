@@ -1,5 +1,6 @@
 // The page script: starts the interface once pdf.js is ready (the document loads this last).
 import { initAnnots } from "./annots.js";
+import { initFonts } from "./fonts.js";
 import { initInput } from "./input.js";
 import { initOpening } from "./opening.js";
 import { initRender } from "./render.js";
@@ -13,4 +14,5 @@ initRender();
 initInput();
 initAnnots();
 initSave();
+initFonts();
 initOpening();

@@ -1,6 +1,7 @@
 // The document as the user sees it, as a new PDF file: the page's side of the writer. Reads `S`
 // and changes nothing in it.
 import { S } from "./state.js";
+import { fontForWrite, prepareFonts } from "./fonts.js";
 import { toast } from "./ui.js";
 import { fontNotice, writePdf } from "./writer.js";
 
@@ -28,6 +29,7 @@ function skippedNotice(skipped) {
  * writer does, with `step` and a French message.
  */
 async function buildPdf() {
+  await prepareFonts(S.annots);
   const out = await writePdf({
     bytes: S.bytes,
     annots: S.annots,
@@ -35,6 +37,7 @@ async function buildPdf() {
     imgs: S.imgs,
     fv: S.fv,
     fontkit: globalThis.fontkit,
+    pickFont: fontForWrite,
     writeLinkNote: linkNoteWriter || undefined,
   });
   const fonts = fontNotice(out.stat);

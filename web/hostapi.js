@@ -13,6 +13,7 @@ function hostError(status, text) {
   const e = new Error(text || "HTTP " + status);
   e.name = "HostError";
   e.status = status;
+  e.text = text || "";
   return e;
 }
 
@@ -79,8 +80,44 @@ function hostTheme(mode, bg, fg) {
   post("api/theme?" + q, "").catch(() => {});
 }
 
+/** The names of the user's kept font files, `["Name.ttf", …]`. */
+async function hostFontList() {
+  const r = await getJson("api/fonts");
+  return Array.isArray(r) ? r.filter((n) => typeof n === "string") : [];
+}
+
+function fontPath(name) {
+  return "api/fonts/" + encodeURIComponent(name);
+}
+
+/** The bytes of a kept font file. */
+async function hostFontGet(name) {
+  const res = await checked(await fetch(fontPath(name), { cache: "no-store" }));
+  return new Uint8Array(await res.arrayBuffer());
+}
+
+/** Keeps a font file for the next runs; rejects with a HostError when the host refused it. */
+async function hostFontPut(name, bytes) {
+  await checked(await fetch(fontPath(name), { method: "PUT", headers: HOST_HEADERS, body: bytes }));
+}
+
+/** Forgets a kept font file; failures are the caller's to ignore. */
+async function hostFontDelete(name) {
+  await checked(await fetch(fontPath(name), { method: "DELETE", headers: HOST_HEADERS }));
+}
+
+/** Where kept fonts go: `{dirs: [{dir, writable}], writable}`. */
+function hostFontDirs() {
+  return getJson("api/fontsdir");
+}
+
 export {
   isDesktop,
+  hostFontDelete,
+  hostFontDirs,
+  hostFontGet,
+  hostFontList,
+  hostFontPut,
   hostHeartbeat,
   hostFile,
   hostPickOpen,

@@ -4,7 +4,7 @@ import { showAbout } from "./about.js";
 import { openPhotos } from "./capture.js";
 import { invoiceToCn } from "./creditnote.js";
 import { extractImages } from "./extract.js";
-import { openFontsDialog } from "./fonts.js";
+import { openFonts } from "./fonts.js";
 import { hostTitle, isDesktop } from "./hostapi.js";
 import { fillIcons, iconSvg, LOGO_SVG } from "./icons.js";
 import { openImgMenu } from "./images.js";
@@ -260,7 +260,7 @@ function wireTools() {
   for (const b of $$("#tools [data-tool]")) b.addEventListener("click", () => setTool(b.dataset.tool));
   on("bSign", "click", () => openSigDialog());
   on("bStamp", "click", () => openStampDialog());
-  on("bFonts", "click", () => openFontsDialog());
+  on("bFonts", "click", () => openFonts());
   on("bOcr", "click", () => runOcr());
   on("bSpecial", "click", () => (isOpen($("#spMenu")) ? closePop($("#spMenu")) : openPop($("#spMenu"))));
 }

@@ -11,6 +11,7 @@
 // A step that fails rejects the whole build with an error naming the step (`e.step`): the caller
 // never gets bytes that silently lost something the user entered.
 import { baseOff, stdFace, stdKind, userFamily } from "./fontkeys.js";
+import { evenGlyphs } from "./fontpad.js";
 
 const LINE_H = 1.2; // line boxes are 1.2 × the size high, on screen and here
 const MARK_W = 1.3; // thickness of underlines and strike-throughs
@@ -630,6 +631,20 @@ async function standardFont(kind, bold, italic, b) {
   return font;
 }
 
+const TAG_LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+/**
+ * The name of an embedded subset: six capitals, "+", and the PostScript name, so that readers and
+ * tools know the file holds only some glyphs. Without a usable name the library names the font.
+ */
+function subsetName(ps) {
+  const name = String(ps ?? "").replace(/[^A-Za-z0-9._-]/g, "");
+  if (!name) return undefined;
+  let tag = "";
+  for (let i = 0; i < 6; i++) tag += TAG_LETTERS[Math.floor(Math.random() * 26)];
+  return `${tag}+${name}`;
+}
+
 /**
  * The font of a text record. A "u:" key takes the face the registry picks (embedded once per
  * record id, as a subset); without fontkit, a face, or a usable file it counts one fallback and
@@ -645,7 +660,7 @@ async function fontFor(a, b) {
         const key = "u" + ent.id;
         let font = b.fonts.get(key);
         if (!font) {
-          font = await b.doc.embedFont(ent.bytes, { subset: true });
+          font = await b.doc.embedFont(evenGlyphs(ent.bytes), { subset: true, customName: subsetName(ent.ps) });
           b.fonts.set(key, font);
         }
         return font;
@@ -759,7 +774,7 @@ async function writeForm(fv, b) {
  *   `convertToPdfPoint`; when the whole list is absent each page's own is computed here;
  * - `imgs`: image table, key → {bytes, type ("jpg" or PNG)};
  * - `fv`: form values by field name;
- * - `fontkit`, `pickFont(family, bold, italic)` → promise of {id, bytes} or null: user fonts;
+ * - `fontkit`, `pickFont(family, bold, italic)` → promise of {id, bytes, ps} or null: user fonts;
  * - `writeLinkNote(a, ctx)`: writes a `link` or `note` record as an annotation dictionary, with
  *   ctx = {doc, page, index, vp, lib, pdfRect}; may be async. Absent: such records are not written
  *   and are listed in `skipped`;

@@ -381,7 +381,7 @@ describe("text", { skip: TOOLS }, () => {
   test("user fonts: embedded once as a subset; without a face, Helvetica of the same style and a fallback", async () => {
     const dir = join(require.resolve("@expo-google-fonts/gelasio/package.json"), "..");
     const ttf = readFileSync(join(dir, "400Regular/Gelasio_400Regular.ttf"));
-    const reg = { Gelasio: { id: 7, bytes: ttf } };
+    const reg = { Gelasio: { id: 7, bytes: ttf, ps: "Gelasio-Regular" } };
     const pickFont = async (fam) => reg[fam] || null;
     const u = (id, kind, extra) => textRec("Bonjour", { id, kind, ...extra });
     const src = await plainPdf();
@@ -391,15 +391,31 @@ describe("text", { skip: TOOLS }, () => {
     assertClean(r.bytes);
     assert.equal(r.stat.fb, 1);
     const fonts = pdffontsList(r.bytes);
-    const gelasio = fonts.filter((f) => /^Gelasio/.test(f.name));
+    const gelasio = fonts.filter((f) => /^[A-Z]{6}\+Gelasio-Regular$/.test(f.name));
     assert.equal(gelasio.length, 1, fonts.map((f) => f.name).join(" "));
     assert.equal(gelasio[0].emb, "yes");
+    assert.equal(gelasio[0].sub, "yes");
     assert.ok(r.bytes.length < ttf.length / 4, "a subset, not the whole file");
     assert.ok(fonts.some((f) => f.name === "Helvetica-Bold"), fonts.map((f) => f.name).join(" "));
 
     const none = await writePdf({ bytes: src, annots, pickFont }); // no fontkit: every one falls back
     assert.equal(none.stat.fb, 3);
     assert.ok(!pdffontsList(none.bytes).some((f) => /Gelasio/.test(f.name)));
+  });
+
+  test("a font whose glyphs have odd lengths is drawn whole from its subset", async () => {
+    const ttf = readFileSync("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf");
+    const pickFont = async () => ({ id: 1, bytes: ttf, ps: "Roboto-Regular" });
+    const annots = [textRec("HHHH", { kind: "u:Roboto", size: 40, y: 20 })];
+    const r = await writePdf({ bytes: await plainPdf(), annots, fontkit, pickFont });
+    assertClean(r.bytes);
+    const img = renderPages(r.bytes, 72)[0];
+    // The four H of 40 points fill much of the box 20–140 × 20–60 points from the top left.
+    let ink = 0;
+    for (let y = 25; y < 55; y++) {
+      for (let x = 20; x < 140; x++) if (img.px[3 * (y * img.w + x)] < 100) ink += 1;
+    }
+    assert.ok(ink > 600, `ink pixels: ${ink}`);
   });
 });
 
