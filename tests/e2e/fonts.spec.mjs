@@ -342,3 +342,25 @@ test("a line rewritten in each built-in family sits on the original's baseline, 
   const fonts = execFileSync("pdffonts", [file], { encoding: "utf8" });
   for (const [, prefix] of families) expect(fonts, prefix).toMatch(new RegExp(`\\+${prefix}`));
 });
+
+test("fonts the PDF embeds whole are taken into the registry once; subsets are left alone", async ({ app }) => {
+  const { page, host } = app;
+  const doc = await PDFDocument.create();
+  doc.registerFontkit(fontkit);
+  const get = async (file) => new Uint8Array(await (await fetch(new URL(`fonts/${file}`, host.url))).arrayBuffer());
+  const whole = await doc.embedFont(fs.readFileSync(CONDENSED), { subset: false });
+  const subset = await doc.embedFont(evenGlyphs(await get("Gelasio-Regular.ttf")), { subset: true, customName: "ABCDEF+Gelasio-Regular" });
+  const p = doc.addPage([400, 200]);
+  p.drawText("DejaVu entière", { x: 20, y: 150, size: 14, font: whole });
+  p.drawText("Gelasio en sous-ensemble", { x: 20, y: 100, size: 14, font: subset });
+  const file = await writePdf(tempDir(), "incorporees.pdf", await doc.save());
+  await app.open([file]);
+  await expectActive(page, "incorporees");
+  const got = await withFonts(page, async (m) => {
+    const first = await m.fonts.importEmbeddedFonts();
+    const again = await m.fonts.importEmbeddedFonts();
+    // The look-alikes of the page's fonts may have loaded meanwhile: they are built-in entries.
+    return { first, again, fonts: m.S.fonts.filter((e) => !e.bundled).map((e) => [e.family, e.embedded]) };
+  });
+  expect(got).toEqual({ first: 1, again: 0, fonts: [["DejaVu Sans Condensed", true]] });
+});
