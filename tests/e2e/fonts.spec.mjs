@@ -364,3 +364,19 @@ test("fonts the PDF embeds whole are taken into the registry once; subsets are l
   });
   expect(got).toEqual({ first: 1, again: 0, fonts: [["DejaVu Sans Condensed", true]] });
 });
+
+test("a real document set in Calibri and Verdana brings in Carlito and DejaVu Sans by itself", async ({ app }) => {
+  const { page } = app;
+  const corpus = process.env.ONDRAFEL_CORPUS || "/work/shared/corpus";
+  const file = path.join(tempDir(), "commentaires.pdf");
+  fs.copyFileSync(path.join(corpus, "pdflib-with_comments.pdf"), file);
+  const calibri = path.join(path.dirname(file), "surligne.pdf");
+  fs.copyFileSync(path.join(corpus, "pdfjs-annotation-highlight.pdf"), calibri);
+  await app.open([file, calibri]);
+  await expectActive(page, "surligne");
+  const builtIn = () => withFonts(page, (m) => [...new Set(m.S.fonts.filter((e) => e.bundled).map((e) => e.family))].sort());
+  await expect.poll(builtIn, LOAD).toContain("Carlito");
+  await page.locator("#tabs .tab").first().click();
+  await expectActive(page, "commentaires");
+  await expect.poll(builtIn, LOAD).toContain("DejaVu Sans");
+});
