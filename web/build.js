@@ -2,6 +2,7 @@
 // and changes nothing in it.
 import { S } from "./state.js";
 import { fontForWrite, prepareFonts } from "./fonts.js";
+import { pageViewports } from "./pagerecs.js";
 import { toast } from "./ui.js";
 import { fontNotice, writePdf } from "./writer.js";
 

@@ -6,7 +6,8 @@ import { freshHist } from "./history.js";
 import { isLiftFailure, liftAnnots } from "./links.js";
 import { destroyPdf, openPdf } from "./pdfdoc.js";
 import { serial } from "./queue.js";
-import { buildPages, buildThumbs, fitWidthValue, goto, setZoom } from "./render.js";
+import { fillPageSizes, makePageRecords } from "./pagerecs.js";
+import { buildPages, buildThumbs, ensureRendered, fitWidthValue, goto, setZoom } from "./render.js";
 import { salvagePdf } from "./salvage.js";
 import { runSearch } from "./search.js";
 import { sigScan } from "./sign.js";
@@ -53,16 +54,13 @@ function looksScanned(chars, pagesTaken) {
 
 // ---- Loading bytes -----------------------------------------------------------------------------
 
-/** One record per page, in page order; the requests go to pdf.js together rather than one by one. */
+/**
+ * One record per page, in page order, from page 1 alone: asking pdf.js for every page object before
+ * showing anything made opening grow with the page count. The others follow in the background once
+ * the first page is painted (`fillPageSizes`), or as soon as a page is needed.
+ */
 async function pageRecords(pdf) {
-  const proxies = await Promise.all(Array.from({ length: pdf.numPages }, (_, i) => pdf.getPage(i + 1)));
-  return proxies.map((proxy, i) => {
-    const vp1 = proxy.getViewport({ scale: 1 });
-    return {
-      n: i + 1, proxy, w: vp1.width, h: vp1.height, vp1,
-      rendered: false, busy: false, task: null, groups: null, fontsDone: false,
-    };
-  });
+  return makePageRecords(pdf, await pdf.getPage(1));
 }
 
 /**
@@ -162,6 +160,8 @@ function showDocument(keepPage) {
   renderAllAnnots();
   goto(S.cur);
   syncUi();
+  const pages = S.pages;
+  ensureRendered(pages[S.cur - 1]).finally(() => fillPageSizes(pages));
   detectScanned(S.pdf);
   if (S.q) runSearch(S.q);
 }

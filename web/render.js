@@ -1,13 +1,14 @@
 // Pages and thumbnails of the active document in pane 1: the page list scaled by `--z`, lazy
 // rendering of the pages within one view height of the visible part, sharp re-renders after a zoom,
 // the current page, and the thumbnail column with its selection and drag reordering.
-import { bindLayers } from "./annots.js";
+import { bindLayers, renderAnnots } from "./annots.js";
 import { buildLinkLayer } from "./fields.js";
 import { iconSvg } from "./icons.js";
 import { pageOp } from "./pageops.js";
+import { pageProxy, setResizeListener } from "./pagerecs.js";
 import { S } from "./state.js";
 import { syncUi } from "./sync.js";
-import { buildTextLayer } from "./textlayer.js";
+import { buildTextLayer, dropGroups } from "./textlayer.js";
 import { ZSTEPS, $, el } from "./util.js";
 import {
   GOTO_MARGIN, RERENDER_DELAY_MS, THUMB_W, anchoredScroll, canvasSize, clampZoom, currentPage,
@@ -116,7 +117,9 @@ function renderPage(pg) {
   const gen = S.gen;
   pg.rp = (async () => {
     try {
-      const viewport = pg.proxy.getViewport({ scale: renderScale(pg.w, pg.h, S.zoom, dpr()) });
+      const proxy = await pageProxy(pg);
+      if (gen !== S.gen || !pg.el) return;
+      const viewport = proxy.getViewport({ scale: renderScale(pg.w, pg.h, S.zoom, dpr()) });
       const size = canvasSize(viewport.width, viewport.height);
       const off = document.createElement("canvas");
       off.width = size.width;
@@ -124,7 +127,7 @@ function renderPage(pg) {
       const ctx = off.getContext("2d", { alpha: false });
       ctx.fillStyle = "#fff";
       ctx.fillRect(0, 0, off.width, off.height);
-      pg.task = pg.proxy.render({ canvas: off, canvasContext: ctx, viewport });
+      pg.task = proxy.render({ canvas: off, canvasContext: ctx, viewport });
       await pg.task.promise;
       if (gen !== S.gen || !pg.el) return;
       pg.cv.width = off.width;
@@ -140,6 +143,8 @@ function renderPage(pg) {
       pg.busy = false;
       pg.task = null;
       pg.rp = null;
+      if (pg.freeLater && !pg.rendered) freePageData(pg);
+      pg.freeLater = false;
       if (gen !== S.gen) renderVisible();
     }
   })();
@@ -153,14 +158,32 @@ function releasePage(pg) {
   } catch {
     // a task that already ended cannot be cancelled
   }
+  if (pg.busy) pg.freeLater = true; // the cancelled render frees the page's data when it ends
   if (!pg.rendered && !pg.tlBuilt && !(pg.cv && pg.cv.width)) return;
-  if (pg.cv) pg.cv.width = pg.cv.height = 0;
+  if (pg.cv) {
+    // A fresh element rather than a zero-sized one: the old one's drawing context goes with it.
+    pg.cv.width = pg.cv.height = 0;
+    const cv = el("canvas", "cv");
+    cv.width = cv.height = 0;
+    pg.cv.replaceWith(cv);
+    pg.cv = cv;
+  }
   pg.rendered = false;
   pg.tl?.replaceChildren();
   pg.tlBuilt = false;
   live.delete(pg);
-  // pdf.js keeps a rendered page's drawing operations and pictures until told otherwise; it
-  // declines while a render (a thumbnail, a search) is still using them.
+  // Text groups come back from the text content when the page does.
+  dropGroups(pg);
+  freePageData(pg);
+}
+
+/**
+ * Lets pdf.js drop the drawing operations and pictures it keeps for a page that neither pane 1 nor
+ * its thumbnail still needs. pdf.js declines while a render is using them, and forgets the request
+ * when another render starts: thumbnails ask again once they are drawn.
+ */
+function freePageData(pg) {
+  if (live.has(pg) || pg.busy) return;
   try {
     pg.proxy?.cleanup();
   } catch {
@@ -214,6 +237,41 @@ function rerender() {
     }
     pg.rendered = false;
   }
+  renderVisible();
+}
+
+// ---- real page sizes ---------------------------------------------------------------------------
+
+const resized = new Set();
+let resizeFrame = 0;
+
+/**
+ * Page `pg` turned out to have another size than page 1's, which it was laid out at: its element,
+ * thumbnail placeholder and annotations follow at the next frame, all such pages at once.
+ */
+function pageResized(pg) {
+  if (!pg.el?.isConnected) return; // a parked document lays its pages out from the records when shown
+  resized.add(pg);
+  if (!resizeFrame) resizeFrame = requestAnimationFrame(applySizes);
+}
+
+/** Applies the sizes that changed, keeping the view on the same spot of the current page. */
+function applySizes() {
+  resizeFrame = 0;
+  const pages = [...resized].filter((p) => p.el?.isConnected);
+  resized.clear();
+  if (!pages.length) return;
+  const v = viewer();
+  const cur = S.pages[S.cur - 1];
+  const anchor = cur?.el ? zoomAnchor(pageTop(cur), cur.el.offsetHeight, v.scrollTop) : null;
+  for (const pg of pages) {
+    pg.el.style.setProperty("--w", pg.w);
+    pg.el.style.setProperty("--h", pg.h);
+    if (pg.th && !pg.thDone) pg.th.querySelector(".thBox")?.replaceWith(thumbPlaceholder(pg));
+    renderAnnots(pg);
+  }
+  tops = null;
+  if (anchor !== null) v.scrollTop = anchoredScroll(pageTop(cur), cur.el.offsetHeight, anchor);
   renderVisible();
 }
 
@@ -313,8 +371,8 @@ function paintThumbSel() {
   for (const i of S.thSel) S.pages[i]?.th?.classList.add("sel");
 }
 
-function thumbCanvas(pg) {
-  const viewport = pg.proxy.getViewport({ scale: thumbScale(pg.w, dpr()) });
+function thumbCanvas(pg, proxy) {
+  const viewport = proxy.getViewport({ scale: thumbScale(pg.w, dpr()) });
   const size = canvasSize(viewport.width, viewport.height);
   const canvas = el("canvas", "thBox");
   canvas.width = size.width;
@@ -325,7 +383,7 @@ function thumbCanvas(pg) {
   const ctx = canvas.getContext("2d", { alpha: false });
   ctx.fillStyle = "#fff";
   ctx.fillRect(0, 0, canvas.width, canvas.height);
-  return { canvas, task: pg.proxy.render({ canvas, canvasContext: ctx, viewport }) };
+  return { canvas, task: proxy.render({ canvas, canvasContext: ctx, viewport }) };
 }
 
 function thumbPlaceholder(pg) {
@@ -356,8 +414,11 @@ async function pumpThumbs() {
       if (!pg.th || pg.thDone || !pg.thNear) continue;
       const th = pg.th;
       try {
-        const { canvas, task } = thumbCanvas(pg);
+        const proxy = await pageProxy(pg);
+        if (pg.th !== th || !th.isConnected || !pg.thNear) continue;
+        const { canvas, task } = thumbCanvas(pg, proxy);
         await task.promise;
+        freePageData(pg); // the thumbnail is drawn once; only the page itself renders again
         if (pg.th !== th || !th.isConnected || !pg.thNear) {
           canvas.width = canvas.height = 0;
           continue;
@@ -529,6 +590,7 @@ function bindThumbDrag(col) {
 // ---- wiring -------------------------------------------------------------------------------------
 
 function initRender() {
+  setResizeListener(pageResized);
   const v = viewer();
   let queued = false;
   v.addEventListener("scroll", () => {

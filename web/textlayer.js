@@ -2,35 +2,51 @@
 // grouping itself is pure (textgroups.js); this module fetches the text content once per page,
 // keeps the groups in the page record and lays the spans out in page units.
 import { cssFont } from "./fontkeys.js";
+import { pageProxy } from "./pagerecs.js";
 import { paintMarks } from "./search.js";
 import { S } from "./state.js";
 import { corpusOf, fillGroupFonts, findEdit, fontFacts, groupText, kindFrom, spanPlacement } from "./textgroups.js";
 
 /**
- * The text groups of a page, computed once: later calls, and calls made while the text content is
- * on its way, share the same list. A page whose text cannot be read has no groups.
+ * The text groups of a page, computed once while the page keeps them: later calls, and calls made
+ * while the text content is on its way, share the same list. A page whose text cannot be read has
+ * no groups.
  */
 function getGroups(pg) {
   if (pg.groups) return Promise.resolve(pg.groups);
+  pg.keepGroups = true;
   if (!pg.gp) {
-    pg.gp = pg.proxy
-      .getTextContent()
-      .then((content) => {
-        pg.styles = content.styles || {};
-        pg.groups = groupText(content, pg.vp1.transform);
-        return pg.groups;
-      })
+    pg.gp = pageProxy(pg)
+      .then((proxy) => proxy.getTextContent())
+      .then((content) => ({ styles: content.styles || {}, groups: groupText(content, pg.vp1.transform) }))
       .catch((e) => {
         console.error(e);
-        pg.styles = {};
-        pg.groups = [];
-        return pg.groups;
+        return { styles: {}, groups: [] };
+      })
+      .then(({ styles, groups }) => {
+        if (pg.keepGroups) {
+          pg.styles = styles;
+          pg.groups = groups;
+        }
+        return groups;
       })
       .finally(() => {
         pg.gp = null;
       });
   }
   return pg.gp;
+}
+
+/**
+ * Forgets the page's text groups, which a far page need not hold: they are computed again from the
+ * text content when asked for. Edits find their group by its recorded text and position
+ * (`findEdit`), not by the group object, so they find it again in the new list.
+ */
+function dropGroups(pg) {
+  pg.keepGroups = false; // a computation on its way answers its callers but is not kept
+  pg.groups = null;
+  pg.styles = null;
+  pg.fontsDone = false;
 }
 
 /** What is known of font `id` of the page: `{kind, bold, italic, name, known}`. */
@@ -64,11 +80,19 @@ function setFontSeen(fn) {
   fontSeen = typeof fn === "function" ? fn : () => {};
 }
 
+// The browser keeps the shaping of every string a canvas context measured for as long as the
+// context lives: one context for every page scrolled past held megabytes per hundred pages.
+const MEASURES_PER_CONTEXT = 500;
 let measureCtx = null;
+let measured = 0;
 
 /** Natural width of `str` at font size 1 in the screen font of `kind`. */
 function natW(str, kind, bold, italic) {
-  if (!measureCtx) measureCtx = document.createElement("canvas").getContext("2d");
+  if (!measureCtx || measured >= MEASURES_PER_CONTEXT) {
+    measureCtx = document.createElement("canvas").getContext("2d");
+    measured = 0;
+  }
+  measured += 1;
   measureCtx.font = `${italic ? "italic " : ""}${bold ? "bold " : ""}100px ${cssFont(kind)}`;
   return measureCtx.measureText(str).width / 100;
 }
@@ -119,4 +143,4 @@ function pageCorpus(pg) {
   return corpusOf(pg.groups || [], S.annots, pg.n);
 }
 
-export { buildTextLayer, editOf, fillFonts, fontInfo, getGroups, kindFrom, natW, pageCorpus, setFontSeen, setSpan };
+export { buildTextLayer, dropGroups, editOf, fillFonts, fontInfo, getGroups, kindFrom, natW, pageCorpus, setFontSeen, setSpan };
