@@ -7,7 +7,7 @@ import { isLiftFailure, liftAnnots } from "./links.js";
 import { destroyPdf, openPdf } from "./pdfdoc.js";
 import { serial } from "./queue.js";
 import { fillPageSizes, makePageRecords } from "./pagerecs.js";
-import { buildPages, buildThumbs, ensureRendered, fitWidthValue, goto, setZoom } from "./render.js";
+import { buildPages, ensureRendered, fillThumbs, fitWidthValue, goto, resetThumbs, setZoom } from "./render.js";
 import { salvagePdf } from "./salvage.js";
 import { runSearch } from "./search.js";
 import { sigScan } from "./sign.js";
@@ -156,14 +156,37 @@ function showDocument(keepPage) {
   }
   S.cur = keepPage || 1;
   buildPages();
-  buildThumbs();
+  resetThumbs();
   renderAllAnnots();
   goto(S.cur);
+  S.scanned = false;
   syncUi();
-  const pages = S.pages;
-  ensureRendered(pages[S.cur - 1]).finally(() => fillPageSizes(pages));
-  detectScanned(S.pdf);
+  const { pdf, pages } = S;
+  afterFirstPaint(pages, () => {
+    if (S.pages === pages) fillThumbs();
+    fillPageSizes(pages);
+    detectScanned(pdf);
+  });
   if (S.q) runSearch(S.q);
+}
+
+/**
+ * Runs `work` once the current page of `pages` is on screen (rendered, then two frames): what it
+ * does would only slow that page down.
+ */
+function afterFirstPaint(pages, work) {
+  // A hidden window gets no frames: a short time-out stands in for them.
+  const frame = () =>
+    new Promise((r) => {
+      requestAnimationFrame(r);
+      setTimeout(r, 100);
+    });
+  ensureRendered(pages[S.cur - 1])
+    .catch(() => {})
+    .then(frame)
+    .then(frame)
+    .then(work)
+    .catch((e) => console.error(e));
 }
 
 /** `loadBytes` without the queue, for steps that already run inside a queued task. */
@@ -204,8 +227,10 @@ function loadBytes(bytes, name, keepPage, keepAnnots) {
 
 /** Sets `scanned` for the document: few characters on its first, middle and last pages. */
 async function detectScanned(pdf) {
-  S.scanned = false;
-  syncUi();
+  if (S.pdf === pdf) {
+    S.scanned = false;
+    syncUi();
+  }
   try {
     const nums = scanPages(pdf.numPages);
     let chars = 0;
@@ -223,7 +248,7 @@ async function detectScanned(pdf) {
       if (tab) tab.snap.scanned = verdict;
     }
   } catch (e) {
-    console.error(e);
+    if (!pdf.loadingTask?.destroyed) console.error(e); // a document closed meanwhile needs no verdict
   }
 }
 

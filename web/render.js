@@ -330,13 +330,18 @@ function setCur(n) {
   if (S.thSel.size <= 1) S.thSel = new Set([n - 1]);
   paintThumbSel();
   showCur(n);
+  revealThumb(n);
+  syncUi();
+}
+
+/** Scrolls the thumbnail column, when shown, so that page `n`'s thumbnail is in sight. */
+function revealThumb(n) {
   const th = S.pages[n - 1]?.th;
   const col = $("#thumbs");
-  if (th && !col.hidden) {
+  if (th?.isConnected && !col.hidden) {
     const top = th.offsetTop - col.offsetTop;
     if (top < col.scrollTop || top + th.offsetHeight > col.scrollTop + col.clientHeight) col.scrollTop = top - 24;
   }
-  syncUi();
 }
 
 /** Shows page `n` (rounded, 1 when not a number, within the document). */
@@ -465,13 +470,32 @@ function thumbTemplate() {
 
 /** Builds the thumbnail column; thumbnails render one at a time as they come near its visible part. */
 function buildThumbs() {
+  resetThumbs();
+  fillThumbs();
+}
+
+/** Empties the thumbnail column and shows or hides it as the user last chose. */
+function resetThumbs() {
   const col = $("#thumbs");
   col.textContent = "";
   thumbWatch?.disconnect();
+  thumbWatch = null;
   thumbQueue = [];
   if (S.thumbsOpen === undefined) S.thumbsOpen = window.innerWidth > 700;
   col.hidden = !S.thumbsOpen;
   $("#bThumbs").classList.toggle("on", S.thumbsOpen);
+}
+
+/**
+ * Puts one thumbnail per page of `S.pages` into the column emptied by `resetThumbs`. Loading does
+ * this once the first page is on screen: a thousand thumbnails cost a tenth of a second that the
+ * first page need not wait for.
+ */
+function fillThumbs() {
+  const col = $("#thumbs");
+  col.textContent = "";
+  thumbWatch?.disconnect();
+  thumbQueue = [];
   // Thumbnails far from the column's visible part give their picture back, as pages do: a long
   // document would otherwise end up holding a canvas for every page.
   thumbWatch = new IntersectionObserver(
@@ -503,6 +527,7 @@ function buildThumbs() {
   for (const pg of S.pages) thumbWatch.observe(pg.th);
   paintThumbSel();
   markThumbCur(S.cur);
+  revealThumb(S.cur);
 }
 
 function toggleThumbs() {
@@ -620,7 +645,7 @@ function initRender() {
 }
 
 export {
-  buildPages, buildThumbs, paintThumbSel, pumpThumbs, renderPage, renderVisible, releasePage, rerender,
+  buildPages, buildThumbs, resetThumbs, fillThumbs, paintThumbSel, pumpThumbs, renderPage, renderVisible, releasePage, rerender,
   ensureRendered, nearViewport, setZoom, stepZoom, fitWidthValue, fitPage, goto, setCur, showCur, selIdx,
   toggleThumbs, initRender, thClick, THUMB_W,
 };

@@ -12,8 +12,10 @@
 //     hand-off is POST /api/open, which the page picks up at its next heartbeat; the time from the
 //     page's request of the file's bytes to the paint is shown beside it.
 //   - memory: the largest scrollable element is scrolled end to end and back, one view height per
-//     step (K view heights with --stride K); the peak of the JS heap (CDP Performance.getMetrics) and of the canvas memory (the sum
-//     of width × height × 4 of the canvases in the document) is kept.
+//     step (K view heights with --stride K); the peak of the JS heap (CDP Performance.getMetrics)
+//     and of the canvas memory (the sum of width × height × 4 of the canvases in the document) is
+//     kept. A second pass does the same with a forced garbage collection before each heap sample
+//     (about once a second): the live heap, without the garbage waiting for the collector.
 // Files go to build/bench-open/ and are kept between runs.
 import { existsSync, readFileSync, statSync } from "node:fs";
 import http from "node:http";
@@ -139,22 +141,31 @@ async function waitPainted(page) {
   return null;
 }
 
-/** Scrolls end to end and back while sampling the JS heap; answers the peaks seen. */
-async function scrollPeaks(page, cdp) {
-  let heap = await heapUsed(cdp);
+/**
+ * Scrolls end to end and back while sampling the JS heap; answers the peaks seen. With `collect`,
+ * each sample follows a forced garbage collection: the heap the page really holds, without the
+ * garbage that waits for the collector (whose amount depends on when it last ran, not on the page).
+ */
+async function scrollPeaks(page, cdp, collect = false) {
+  const sample = async () => {
+    if (collect) await cdp.send("HeapProfiler.collectGarbage");
+    return heapUsed(cdp);
+  };
+  if (collect) await cdp.send("HeapProfiler.enable");
+  let heap = await sample();
   let done = false;
   const scrolling = page.evaluate(scrollThrough, [STEP_MS, STRIDE]).finally(() => (done = true));
   let told = Date.now();
   while (!done) {
-    await sleep(200);
-    heap = Math.max(heap, await heapUsed(cdp).catch(() => 0));
+    await sleep(collect ? 1000 : 200);
+    heap = Math.max(heap, await sample().catch(() => 0));
     if (Date.now() - told > 15000) {
       told = Date.now();
       log(`    scrolling: ${await page.evaluate(() => window.__scrollAt).catch(() => "?")}`);
     }
   }
   const steps = await scrolling;
-  heap = Math.max(heap, await heapUsed(cdp));
+  heap = Math.max(heap, await sample());
   const canvas = await page.evaluate(() => window.__canvasPeak);
   // The two peaks may fall at different moments: their sum bounds the page's peak from above.
   return { heap, canvas, total: heap + canvas, steps, scrolled: steps > 0 };
@@ -173,7 +184,10 @@ async function measureReference(browser, server, doc, withMemory) {
     const at = await waitPainted(page);
     log(`  reference, ${doc.label}: ${at ? "painted" : "no paint"}${at && withMemory ? ", scrolling" : ""}`);
     const result = { paint: at ? at - t0 : null, fromBytes: null };
-    if (at && withMemory) result.memory = await scrollPeaks(page, cdp);
+    if (at && withMemory) {
+      result.memory = await scrollPeaks(page, cdp);
+      result.live = await scrollPeaks(page, cdp, true);
+    }
     return result;
   } finally {
     await context.close();
@@ -195,7 +209,10 @@ async function measureOurs(browser, host, doc, withMemory) {
     if (!r.ok) throw new Error(`/api/open answered ${r.status}`);
     const at = await waitPainted(page);
     const result = { paint: at ? at - t0 : null, fromBytes: at && bytesAt ? at - bytesAt : null, bytesAsked: bytesAt !== null };
-    if (at && withMemory) result.memory = await scrollPeaks(page, cdp);
+    if (at && withMemory) {
+      result.memory = await scrollPeaks(page, cdp);
+      result.live = await scrollPeaks(page, cdp, true);
+    }
     return result;
   } finally {
     await context.close();
@@ -219,6 +236,7 @@ async function measureAll(name, docs, measure) {
       fromBytes: painted.every((r) => r.fromBytes !== null) && painted.length ? median(painted.map((r) => r.fromBytes)) : null,
       bytesAsked: runs.some((r) => r.bytesAsked),
       memory: runs.at(-1).memory ?? null,
+      live: runs.at(-1).live ?? null,
     };
     rows.push(row);
     log(`  ${name}, ${doc.label}: ${row.paint === null ? `no paint in ${TIMEOUT / 1000} s` : `${Math.round(row.paint)} ms`}`);
@@ -238,13 +256,16 @@ function ratio(a, b) {
 
 function report(rows) {
   console.log(`\n${RUNS} run(s), window ${VIEWPORT.width}×${VIEWPORT.height}, device pixel ratio ${DPR}, scroll step of ${STRIDE} view height(s) every ${STEP_MS} ms\n`);
-  console.log("| viewer | document | first paint ms | bytes asked → paint ms | peak JS heap MB | peak canvas MB | peak total MB | scroll steps |");
-  console.log("|---|---|---|---|---|---|---|---|");
+  console.log(
+    "| viewer | document | first paint ms | bytes asked → paint ms | peak JS heap MB | peak canvas MB | peak total MB | peak live JS heap MB | peak live total MB | scroll steps |",
+  );
+  console.log("|---|---|---|---|---|---|---|---|---|---|");
   for (const r of rows) {
     const m = r.memory;
+    const l = r.live;
     const paint = r.paint === null ? `no paint in ${TIMEOUT / 1000} s` : Math.round(r.paint);
     console.log(
-      `| ${r.viewer} | ${r.doc.label} (${mb(r.doc.size)} MB) | ${paint} | ${cell(r.fromBytes)} | ${cell(m?.heap, mb)} | ${cell(m?.canvas, mb)} | ${cell(m?.total, mb)} | ${m ? (m.scrolled ? m.steps : "nothing scrolls") : "—"} |`,
+      `| ${r.viewer} | ${r.doc.label} (${mb(r.doc.size)} MB) | ${paint} | ${cell(r.fromBytes)} | ${cell(m?.heap, mb)} | ${cell(m?.canvas, mb)} | ${cell(m?.total, mb)} | ${cell(l?.heap, mb)} | ${cell(l?.total, mb)} | ${m ? (m.scrolled ? m.steps : "nothing scrolls") : "—"} |`,
     );
   }
   const get = (viewer, pages) => rows.find((r) => r.viewer === viewer && r.doc.pages === pages);
@@ -257,8 +278,10 @@ function report(rows) {
   console.log(`- ours / reference, first paint of 1,000 pages: ${ratio(ours1k?.paint, ref1k?.paint)} (≤ 1.0)`);
   console.log(`  same, from the page's request of the bytes: ${ratio(ours1k?.fromBytes, ref1k?.paint)}`);
   console.log(`- ours, peak memory 1,000 / 10 pages: ${ratio(ours1k?.memory?.total, ours10?.memory?.total)} (≤ 2)`);
+  console.log(`  same, live memory (heap sampled after forced collections): ${ratio(ours1k?.live?.total, ours10?.live?.total)}`);
   console.log(`- reference, first paint 1,000 / 10 pages: ${ratio(ref1k?.paint, ref10?.paint)}`);
   console.log(`- reference, peak memory 1,000 / 10 pages: ${ratio(ref1k?.memory?.total, ref10?.memory?.total)}`);
+  console.log(`  same, live memory: ${ratio(ref1k?.live?.total, ref10?.live?.total)}`);
   for (const r of [ours10, ours1k]) {
     if (r && r.paint === null) {
       const why = r.bytesAsked ? "it asked for the bytes but" : "it never asked for the document's bytes and";
