@@ -34,7 +34,7 @@ async function buildPdf() {
   const out = await writePdf({
     bytes: S.bytes,
     annots: S.annots,
-    viewports: S.pages.map((pg) => pg.vp1),
+    viewports: await pageViewports(S.pages),
     imgs: S.imgs,
     fv: S.fv,
     fontkit: globalThis.fontkit,

@@ -263,7 +263,9 @@ function applySizes() {
   if (!pages.length) return;
   const v = viewer();
   const cur = S.pages[S.cur - 1];
-  const anchor = cur?.el ? zoomAnchor(pageTop(cur), cur.el.offsetHeight, v.scrollTop) : null;
+  // The current page's top edge keeps its place in the view (not a fraction of its height, as for
+  // a zoom: the page itself may be the one whose height changed).
+  const offset = cur?.el ? v.scrollTop - pageTop(cur) : null;
   for (const pg of pages) {
     pg.el.style.setProperty("--w", pg.w);
     pg.el.style.setProperty("--h", pg.h);
@@ -271,7 +273,7 @@ function applySizes() {
     renderAnnots(pg);
   }
   tops = null;
-  if (anchor !== null) v.scrollTop = anchoredScroll(pageTop(cur), cur.el.offsetHeight, anchor);
+  if (offset !== null) v.scrollTop = pageTop(cur) + offset;
   renderVisible();
 }
 
