@@ -7,7 +7,7 @@ import { isLiftFailure, liftAnnots } from "./links.js";
 import { destroyPdf, openPdf } from "./pdfdoc.js";
 import { serial } from "./queue.js";
 import { fillPageSizes, makePageRecords } from "./pagerecs.js";
-import { buildPages, ensureRendered, fillThumbs, fitWidthValue, goto, resetThumbs, setZoom } from "./render.js";
+import { buildPages, fillThumbs, fitWidthValue, goto, renderDone, resetThumbs, setZoom } from "./render.js";
 import { salvagePdf } from "./salvage.js";
 import { runSearch } from "./search.js";
 import { sigScan } from "./sign.js";
@@ -171,8 +171,9 @@ function showDocument(keepPage) {
 }
 
 /**
- * Runs `work` once the current page of `pages` is on screen (rendered, then two frames): what it
- * does would only slow that page down.
+ * Runs `work` once the first render of the current page of `pages` has ended, and two frames more
+ * (its picture is on screen): what it does would only slow that page down. A page left before it
+ * was drawn is not drawn for this.
  */
 function afterFirstPaint(pages, work) {
   // A hidden window gets no frames: a short time-out stands in for them.
@@ -181,8 +182,7 @@ function afterFirstPaint(pages, work) {
       requestAnimationFrame(r);
       setTimeout(r, 100);
     });
-  ensureRendered(pages[S.cur - 1])
-    .catch(() => {})
+  renderDone(pages[S.cur - 1])
     .then(frame)
     .then(frame)
     .then(work)

@@ -67,6 +67,11 @@ function isDestroyed(pdf) {
   return Boolean(pdf?.loadingTask?.destroyed);
 }
 
+/** Whether the page's document was closed or replaced (a reload): its failures are no news. */
+function isGone(pg) {
+  return isDestroyed(pg?.pdf);
+}
+
 /**
  * Fetches the page objects of `pages` that are still missing, a batch at a time with a pause
  * between batches so that rendering and input go on. Stops when the document is destroyed. A page
@@ -94,4 +99,4 @@ async function pageViewports(pages) {
   return pages.map((pg) => pg.vp1);
 }
 
-export { FILL_BATCH, fillPageSizes, makePageRecords, pageProxy, pageViewports, setResizeListener };
+export { FILL_BATCH, fillPageSizes, isGone, makePageRecords, pageProxy, pageViewports, setResizeListener };

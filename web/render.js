@@ -5,7 +5,7 @@ import { bindLayers, renderAnnots } from "./annots.js";
 import { buildLinkLayer } from "./fields.js";
 import { iconSvg } from "./icons.js";
 import { pageOp } from "./pageops.js";
-import { pageProxy, setResizeListener } from "./pagerecs.js";
+import { isGone, pageProxy, setResizeListener } from "./pagerecs.js";
 import { S } from "./state.js";
 import { syncUi } from "./sync.js";
 import { buildTextLayer, dropGroups } from "./textlayer.js";
@@ -114,11 +114,13 @@ function renderPage(pg) {
   if (pg.rendered || !pg.el) return Promise.resolve();
   if (pg.busy) return pg.rp || Promise.resolve();
   pg.busy = true;
+  pg.released = false;
   const gen = S.gen;
   pg.rp = (async () => {
     try {
       const proxy = await pageProxy(pg);
-      if (gen !== S.gen || !pg.el) return;
+      // Released while its page object was on its way: there is no task to cancel yet.
+      if (gen !== S.gen || !pg.el || pg.released) return;
       const viewport = proxy.getViewport({ scale: renderScale(pg.w, pg.h, S.zoom, dpr()) });
       const size = canvasSize(viewport.width, viewport.height);
       const off = document.createElement("canvas");
@@ -138,7 +140,7 @@ function renderPage(pg) {
       live.add(pg);
       buildTextLayer(pg);
     } catch (e) {
-      if (e?.name !== "RenderingCancelledException") console.error(e);
+      if (e?.name !== "RenderingCancelledException" && !isGone(pg)) console.error(e);
     } finally {
       pg.busy = false;
       pg.task = null;
@@ -153,6 +155,7 @@ function renderPage(pg) {
 
 /** Frees a page's picture and text layer. */
 function releasePage(pg) {
+  pg.released = true;
   try {
     pg.task?.cancel();
   } catch {
@@ -224,6 +227,11 @@ function renderVisible() {
 async function ensureRendered(pg) {
   for (let i = 0; i < 3 && pg.el && !pg.rendered; i++) await renderPage(pg);
   return !!pg.rendered;
+}
+
+/** Settles when the render of `pg` under way, if any, has ended (drawn, cancelled or failed). */
+function renderDone(pg) {
+  return pg?.rp || Promise.resolve();
 }
 
 /** Marks every page stale and renders the ones near the view again at the current zoom. */
@@ -648,6 +656,6 @@ function initRender() {
 
 export {
   buildPages, buildThumbs, resetThumbs, fillThumbs, paintThumbSel, pumpThumbs, renderPage, renderVisible, releasePage, rerender,
-  ensureRendered, nearViewport, setZoom, stepZoom, fitWidthValue, fitPage, goto, setCur, showCur, selIdx,
+  ensureRendered, renderDone, nearViewport, setZoom, stepZoom, fitWidthValue, fitPage, goto, setCur, showCur, selIdx,
   toggleThumbs, initRender, thClick, THUMB_W,
 };

@@ -2,7 +2,7 @@
 // grouping itself is pure (textgroups.js); this module fetches the text content once per page,
 // keeps the groups in the page record and lays the spans out in page units.
 import { cssFont } from "./fontkeys.js";
-import { pageProxy } from "./pagerecs.js";
+import { isGone, pageProxy } from "./pagerecs.js";
 import { paintMarks } from "./search.js";
 import { S } from "./state.js";
 import { corpusOf, fillGroupFonts, findEdit, fontFacts, groupText, kindFrom, spanPlacement } from "./textgroups.js";
@@ -20,7 +20,7 @@ function getGroups(pg) {
       .then((proxy) => proxy.getTextContent())
       .then((content) => ({ styles: content.styles || {}, groups: groupText(content, pg.vp1.transform) }))
       .catch((e) => {
-        console.error(e);
+        if (!isGone(pg)) console.error(e);
         return { styles: {}, groups: [] };
       })
       .then(({ styles, groups }) => {

@@ -4,7 +4,7 @@
 // before the far pages were ever fetched must place its annotations as one written after.
 import { PDFDocument, StandardFonts, degrees } from "pdf-lib";
 import { test, expect } from "./support/host.mjs";
-import { tempDir, writePdf } from "./support/pdfs.mjs";
+import { tempDir, textPdf, writePdf } from "./support/pdfs.mjs";
 import { LOAD, expectActive, withState } from "./support/viewer.mjs";
 import { needs, renderPages } from "../fixtures/writer/tools.mjs";
 
@@ -34,7 +34,7 @@ async function mixedPdf() {
  * list exists: the background fetching of the other pages waits for the first page to be painted
  * and two frames more, so it has not started yet.
  */
-async function openAndAct(app, file, body) {
+async function openAndAct(app, file, body, { count = PAGES, name = "tailles" } = {}) {
   const page = app.page;
   const acted = page.evaluate(
     async ({ count, body }) => {
@@ -50,11 +50,11 @@ async function openAndAct(app, file, body) {
       });
       return fn(S, mods);
     },
-    { count: PAGES, body: body.toString() },
+    { count, body: body.toString() },
   );
   await app.open([file]);
   const out = await acted;
-  await expectActive(page, "tailles");
+  await expectActive(page, name);
   return out;
 }
 
@@ -140,4 +140,29 @@ test("a file written before the far pages were fetched places their annotations 
     };
     expect(at(rect.x + rect.w / 2, rect.y + rect.h / 2), `page ${n} centre of the rectangle`).toEqual([255, 0, 0]);
   }
+});
+
+test("pages passed by while their page objects are on the way are not drawn once they are far", async ({ app }) => {
+  const file = await writePdf(tempDir(), "saut.pdf", await textPdf({ pages: 80, size: A4 }));
+  // Jumps from far page to far page, a frame apart, before the background fetching has begun:
+  // each jump leaves pages behind whose render still waits for its page object.
+  await openAndAct(
+    app,
+    file,
+    async (_S, { render }) => {
+      for (const n of [10, 25, 40, 55, 70]) {
+        render.goto(n);
+        await new Promise((r) => requestAnimationFrame(r));
+      }
+    },
+    { count: 80, name: "saut" },
+  );
+  const page = app.page;
+  await expect(page.locator("#pgIn")).toHaveValue("70");
+  await expect.poll(async () => (await layout(page))[69].cw, LOAD).toBeGreaterThan(0);
+  // Let every render in flight end, then nothing far from the view may hold a picture.
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 1500)));
+  const viewH = await page.locator("#viewer").evaluate((v) => v.clientHeight);
+  const drawnFar = (await layout(page)).filter((p) => p.cw > 0 && (p.top + p.h < -viewH || p.top > 2 * viewH)).map((p) => p.n);
+  expect(drawnFar).toEqual([]);
 });
