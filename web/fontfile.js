@@ -88,4 +88,4 @@ function fontEntryFacts(bytes, fileName, fontkit, fonts) {
   return { ...facts, cssFam: userCssFamily(facts.family) };
 }
 
-export { fontEntryFacts, fontFacts, psRegistered, styleFlags };
+export { asBytes, fontEntryFacts, fontFacts, psRegistered, styleFlags };

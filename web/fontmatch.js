@@ -231,6 +231,7 @@ function safeFile(name) {
 }
 
 export {
+  SUBSET_TAG,
   BUNDLED,
   BUNDLED_STYLES,
   BUNDLE_AL,

@@ -4,6 +4,8 @@
 // place, and the written PDF shows blanks. Padding each glyph to a multiple of four bytes, as most
 // font tools do, keeps every offset even. Pure: bytes in, bytes out.
 
+import { asBytes } from "./fontfile.js";
+
 const TRUETYPE = new Set([0x00010000, 0x74727565]); // version 1.0 and "true"
 const HEAD_CHECKSUM_ADJUST = 8;
 const HEAD_LOCA_FORMAT = 50;
@@ -11,12 +13,6 @@ const MAXP_NUM_GLYPHS = 4;
 const CHECKSUM_MAGIC = 0xb1b0afba;
 
 const pad4 = (n) => (n + 3) & ~3;
-
-function asBytes(bytes) {
-  if (bytes instanceof Uint8Array) return bytes;
-  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
-  return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-}
 
 function tableRecords(dv) {
   const out = [];

@@ -12,6 +12,7 @@ import {
   matchKind,
   pickFont,
   safeFile,
+  SUBSET_TAG,
   userFamilies,
 } from "./fontmatch.js";
 import { addedMessage, chipFacts, keepFailure, localMessage } from "./fontnotes.js";
@@ -188,7 +189,6 @@ function afterFontsChanged() {
 
 // ---- Fonts embedded whole in the open PDF ------------------------------------------------------------
 
-const SUBSET_TAG = /^[A-Z]{6}\+/;
 const importedBytes = new WeakSet();
 
 function fontNameOf(dict, lib) {

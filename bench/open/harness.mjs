@@ -7,21 +7,13 @@ import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { PDFDocument, StandardFonts } from "pdf-lib";
 import { chromium } from "playwright-core";
+import { CHROMIUM_ARGS, CHROMIUM_PATH } from "../../tests/e2e/support/chromium.mjs";
 
 export const repo = resolve(fileURLToPath(new URL(".", import.meta.url)), "../..");
 const out = join(repo, "build", "bench-open");
 const hostBin = process.env.ONDRAFEL_BIN || join(repo, "build", "ondrafel");
 export const VIEWPORT = { width: 1380, height: 900 };
 
-const CHROMIUM_ARGS = [
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
 
 // ---- documents ----------------------------------------------------------------------------------
 
@@ -163,7 +155,7 @@ export async function scrollThrough([stepMs, stride]) {
 
 export function launchBrowser() {
   return chromium.launch({
-    executablePath: process.env.ONDRAFEL_CHROMIUM || "/usr/bin/chromium",
+    executablePath: CHROMIUM_PATH,
     headless: true,
     args: CHROMIUM_ARGS,
   });
